@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Sets up the machine, builds both trees and runs every test: the native platform-free tests
+# under AddressSanitizer and UndefinedBehaviorSanitizer, then the Windows tests under Wine on
+# a virtual display.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup.sh
+
+jobs=$(nproc)
+cmake -S . -B build/native -G Ninja -DCMAKE_BUILD_TYPE=Debug -DNELK_SANITIZE=ON
+cmake --build build/native -j "$jobs"
+(cd build/native && ctest --output-on-failure)
+
+cmake -S . -B build/windows -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake
+cmake --build build/windows -j "$jobs"
+scripts/with-wine-display.sh bash -c 'cd build/windows && ctest --output-on-failure'
