@@ -1,0 +1,39 @@
+#pragma once
+// Draws one frame of bars, background and tick marks into a bottom-up 32-bit pixel span.
+// Pure arithmetic, no platform calls.
+#include <cstdint>
+
+#include "engine/colors.h"
+#include "engine/column_layout.h"
+
+struct spectrum_values {
+    const float* values;    // interleaved by channel: bin b of channel ch at b * channels + ch
+    uint32_t channels;
+    uint32_t data_size;     // number of floats in values
+};
+
+struct frame_target {
+    pixel_value* pixels;             // rows of width pixels, the bottom row first
+    uint32_t width;
+    uint32_t height;
+    const uint32_t* column_end_bins; // width entries
+    const int32_t* zone_last_column; // zone_count entries
+    // 2 * width entries of scratch owned with the column map: the bar pixels, then the bar
+    // heights. Two plain arrays let the row fill run on whole vectors of columns.
+    uint32_t* bar_scratch;
+};
+
+struct frame_colors {
+    color_value max_color;
+    color_value display_color;
+    uint32_t show_ticks;             // ticks only when exactly 1
+};
+
+// level_scale: rows * 0.8, both as 32-bit floats.
+float level_scale_for_rows(uint32_t rows);
+
+// A spectrum is drawn only when it holds exactly channels * half_fft values.
+bool spectrum_fits(const spectrum_values& spectrum, uint32_t half_fft);
+
+void draw_frame(const frame_target& target, const spectrum_values& spectrum, uint32_t half_fft,
+                const frame_colors& colors);

@@ -1,0 +1,45 @@
+#pragma once
+// The renderer record inside every panel: the connection to the player's visualisation
+// stream, the sample block, the off-screen bitmap with one column per bar, and the column map.
+#include <cstdint>
+#include <memory>
+
+#include "engine/colors.h"
+#include "engine/column_layout.h"
+#include "engine/frame_draw.h"
+#include "engine/gdi_surface.h"
+#include "host/audio_block.h"
+#include "host/player_api.h"
+
+struct spectrum_renderer {
+    counted_ptr<vis_stream> stream;
+    audio_block block;
+    int32_t dest_x;
+    int32_t dest_y;
+    int32_t width;
+    int32_t height;
+    int32_t bitmap_width;   // used as an unsigned count
+    int32_t bitmap_height;  // used as an unsigned count
+    color_value max_color;
+    color_value display_color;
+    uint32_t show_ticks;
+    gdi::dc memory_dc;
+    gdi::object old_bitmap;
+    gdi::object dib;
+    pixel_value* pixels;
+    std::unique_ptr<uint32_t[]> column_end_bins;
+    int32_t zone_last_column[zone_count];
+    uint32_t layout_rate;
+    uint32_t fft_size;
+    double last_time;
+    std::unique_ptr<uint32_t[]> bar_scratch;  // drawing scratch, 2 entries per column
+};
+
+void renderer_set_defaults(spectrum_renderer& renderer);
+void renderer_init(spectrum_renderer& renderer);
+void renderer_resize(spectrum_renderer& renderer, int32_t width, int32_t height);
+void renderer_layout(spectrum_renderer& renderer);
+bool renderer_fetch(spectrum_renderer& renderer, bool force);
+bool renderer_update(spectrum_renderer& renderer, bool force);
+void renderer_blit(const spectrum_renderer& renderer, gdi::dc target);
+void renderer_free(spectrum_renderer& renderer);
