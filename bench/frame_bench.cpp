@@ -1,0 +1,175 @@
+// Frame update cost against a floor: the floor is the least work any frame needs (one pass
+// over the spectrum's values for a maximum, one write per pixel).
+// Prints, per case, `frame_vs_floor <width>x<height>@<rate> <ratio> allocs_per_frame <n>`.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "bench/allocation_counter.h"
+#include "engine/spectrum_renderer.h"
+#include "host/service_lookup.h"
+#include "standins/counted_impl.h"
+#include "standins/service_registry.h"
+#include "tests/support/recording_gdi.h"
+
+namespace {
+
+// A stream that moves on by 10 ms per call and answers a ready spectrum: the values are
+// copied into the block once, later calls only set its fields.
+class replay_stream : public counted_impl<replay_stream, vis_stream> {
+public:
+    replay_stream(uint32_t rate, uint32_t channels) : rate_(rate), channels_(channels) {}
+    bool get_playback_time(double& time) override {
+        now_ += 0.01;
+        time = now_;
+        return true;
+    }
+    void unused_5() override {}
+    bool get_spectrum(audio_block& block, double, uint32_t fft_size) override {
+        const uint32_t size = channels_ * (fft_size / 2);
+        if (values_.size() != size) {
+            values_.resize(size);
+            for (uint32_t i = 0; i < size; ++i) values_[i] = float(0.5 + 0.5 * std::sin(i * 0.37));
+        }
+        block.set_sample_rate(rate_);
+        block.set_channels(channels_, 0);
+        block.set_sample_count(fft_size / 2);
+        if (block.data_size() != size) {  // the block already holds the spectrum otherwise
+            block.set_data_size(size);
+            std::memcpy(block.data(), values_.data(), size * sizeof(float));
+        }
+        return true;
+    }
+
+private:
+    uint32_t rate_, channels_;
+    double now_ = 0.0;
+    std::vector<float> values_;
+};
+
+class replay_service : public counted_impl<replay_service, vis_service> {
+public:
+    explicit replay_service(counted_ptr<replay_stream> stream) : stream_(std::move(stream)) {}
+    void open_stream(counted_ptr<vis_stream>& holder, uint32_t) override { holder.assign(stream_.get()); }
+
+private:
+    counted_ptr<replay_stream> stream_;
+};
+
+struct frame_case {
+    int32_t width, height;
+    uint32_t rate, channels;
+    std::string name() const {
+        return std::to_string(width) + "x" + std::to_string(height) + "@" + std::to_string(rate);
+    }
+};
+
+const frame_case cases[] = {
+    {256, 16, 44100, 2},
+    {1000, 64, 44100, 2},
+    {20000, 64, 192000, 2},  // wide enough that every zone is capped by its bins
+};
+
+struct renderer_fixture {
+    explicit renderer_fixture(const frame_case& c) {
+        recording_gdi::reset();
+        stream = replay_stream::make(c.rate, c.channels);
+        registry.add(vis_service_class, [this] { return static_cast<counted_object*>(replay_service::make(stream).detach()); });
+        set_current_host_api(&registry);
+        renderer_set_defaults(renderer);
+        renderer_init(renderer);
+        renderer_resize(renderer, c.width, c.height);
+        renderer_update(renderer, false);  // the first spectrum sets the rate and the layout
+        renderer_update(renderer, false);
+    }
+    ~renderer_fixture() {
+        renderer_free(renderer);
+        set_current_host_api(nullptr);
+    }
+    service_registry registry;
+    counted_ptr<replay_stream> stream;
+    spectrum_renderer renderer;
+};
+
+std::map<std::string, double> frame_ns, floor_ns, allocs_per_frame;
+
+void frame_update(benchmark::State& state, frame_case c) {
+    renderer_fixture f(c);
+    const uint64_t allocs_before = allocations_so_far();
+    uint64_t frames = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(renderer_update(f.renderer, false));
+        ++frames;
+    }
+    allocs_per_frame[c.name()] = double(allocations_so_far() - allocs_before) / double(frames);
+    state.counters["columns"] = f.renderer.bitmap_width;
+    state.counters["rows"] = f.renderer.bitmap_height;
+}
+
+// Four running maxima, as a good scan of contiguous floats does it.
+float max_scan(const float* values, uint32_t count) {
+    float m0 = 0.0f, m1 = 0.0f, m2 = 0.0f, m3 = 0.0f;
+    uint32_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        m0 = values[i] > m0 ? values[i] : m0;
+        m1 = values[i + 1] > m1 ? values[i + 1] : m1;
+        m2 = values[i + 2] > m2 ? values[i + 2] : m2;
+        m3 = values[i + 3] > m3 ? values[i + 3] : m3;
+    }
+    for (; i < count; ++i) m0 = values[i] > m0 ? values[i] : m0;
+    return std::max(std::max(m0, m1), std::max(m2, m3));
+}
+
+void frame_floor(benchmark::State& state, frame_case c) {
+    renderer_fixture f(c);
+    const uint32_t pixel_count = uint32_t(f.renderer.bitmap_width * f.renderer.bitmap_height);
+    std::vector<pixel_value> pixels(pixel_count);
+    const float* values = f.renderer.block.data();
+    const uint32_t value_count = f.renderer.block.data_size();
+    for (auto _ : state) {
+        const float peak = max_scan(values, value_count);
+        std::fill(pixels.begin(), pixels.end(), pixel_value(peak > 0.5f ? 0x00FFFFFF : 0));
+        benchmark::DoNotOptimize(pixels.data());
+        benchmark::ClobberMemory();
+    }
+    state.counters["floats"] = value_count;
+}
+
+class figure_reporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            const std::string name = run.benchmark_name();
+            const double ns = run.GetAdjustedRealTime();
+            if (name.rfind("frame_update/", 0) == 0) frame_ns[name.substr(13)] = ns;
+            if (name.rfind("frame_floor/", 0) == 0) floor_ns[name.substr(12)] = ns;
+        }
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    for (const frame_case& c : cases) {
+        benchmark::RegisterBenchmark(("frame_update/" + c.name()).c_str(), frame_update, c);
+        benchmark::RegisterBenchmark(("frame_floor/" + c.name()).c_str(), frame_floor, c);
+    }
+    benchmark::Initialize(&argc, argv);
+    figure_reporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    for (const frame_case& c : cases) {
+        const std::string name = c.name();
+        if (!frame_ns.count(name) || !floor_ns.count(name)) continue;
+        std::printf("frame_vs_floor %s %.2f allocs_per_frame %g\n", name.c_str(), frame_ns[name] / floor_ns[name],
+                    allocs_per_frame[name]);
+    }
+    benchmark::Shutdown();
+    return 0;
+}
