@@ -1,0 +1,55 @@
+#include "panel/settings_block.h"
+
+#include <cstring>
+
+#include "host/stream_calls.h"
+
+namespace {
+// Fills `bytes` of `field` from the reader. False at the end of the block or when the reader
+// raised; bytes copied before a short count stay in the field.
+bool read_field(config_reader& reader, abort_token& abort, void* field, size_t bytes) {
+    uint8_t* into = static_cast<uint8_t*>(field);
+    size_t done = 0;
+    while (done < bytes) {
+        size_t got = 0;
+        if (!guarded_read(reader, into + done, bytes - done, abort, got) || got == 0) return false;
+        done += got < bytes - done ? got : bytes - done;
+    }
+    return true;
+}
+
+void store_le32(uint8_t* out, uint32_t value) {
+    for (int i = 0; i < 4; ++i) out[i] = uint8_t(value >> (8 * i));
+}
+
+uint32_t load_le32(const uint8_t* in) {
+    return uint32_t(in[0]) | uint32_t(in[1]) << 8 | uint32_t(in[2]) << 16 | uint32_t(in[3]) << 24;
+}
+}  // namespace
+
+void read_settings_block(config_reader& reader, abort_token& abort, panel_settings& settings) {
+    uint8_t frame[4], full[4], background[4];
+    store_le32(frame, uint32_t(reading_defaults.frame_style));
+    store_le32(full, reading_defaults.max_color);
+    store_le32(background, reading_defaults.display_color);
+    uint8_t tick = uint8_t(reading_defaults.show_ticks);
+
+    // Each field is read only when all before it were complete.
+    read_field(reader, abort, frame, 4) && read_field(reader, abort, full, 4) &&
+        read_field(reader, abort, background, 4) && read_field(reader, abort, &tick, 1);
+
+    settings.frame_style = int32_t(load_le32(frame));
+    settings.max_color = load_le32(full);
+    settings.display_color = load_le32(background);
+    settings.show_ticks = tick;
+}
+
+void write_settings_block(config_writer& writer, abort_token& abort, const panel_settings& settings) {
+    const uint32_t fields[4] = {uint32_t(settings.frame_style), settings.max_color, settings.display_color,
+                                settings.show_ticks};
+    for (uint32_t field : fields) {
+        uint8_t bytes[4];
+        store_le32(bytes, field);
+        if (!guarded_write(writer, bytes, sizeof bytes, abort)) return;
+    }
+}
