@@ -1,0 +1,11 @@
+#pragma once
+// The registration entry under which the panel framework finds the panel class.
+#include "host/component_api.h"
+
+class panel_factory final : public registration_entry {
+public:
+    explicit panel_factory(registration_entry* next_entry);
+    // A new panel with one reference in `holder`; the holder stays empty when no panel
+    // could be made.
+    void create_instance(counted_ptr<counted_object>& holder) override;
+};

@@ -1,0 +1,213 @@
+#include "panel/spectrum_panel.h"
+
+#include <new>
+
+#include "dialog/settings_dialog.h"
+#include "host/barrier.h"
+#include "host/module_state.h"
+#include "panel/configure_menu_node.h"
+#include "panel/panel_window.h"
+
+namespace {
+constexpr DWORD edge_styles = WS_EX_CLIENTEDGE | WS_EX_STATICEDGE;
+constexpr int32_t smallest_side = 8;
+
+void give_text(host_string& receiver, const char* text) { receiver.set_text(text, host_string::whole_text); }
+
+gdi::dc as_gdi(HDC dc) { return reinterpret_cast<gdi::dc>(dc); }
+}  // namespace
+
+spectrum_panel::spectrum_panel() { renderer_set_defaults(renderer); }
+
+spectrum_panel::~spectrum_panel() {
+    barrier([&] { close_settings_dialogs(*this); });
+    renderer.stream.reset();
+    renderer.block.set_data_size(0);
+    barrier([&] { host.reset(); });
+}
+
+int spectrum_panel::release() {
+    const int32_t count = --ref_count_;
+    if (count == 0) barrier([&] { delete this; });
+    return count;
+}
+
+int spectrum_panel::add_ref() { return ++ref_count_; }
+
+bool spectrum_panel::query(counted_ptr<counted_object>& holder, const guid& class_guid) {
+    if (class_guid != panel_class) return false;
+    holder.assign(this);
+    return true;
+}
+
+const guid& spectrum_panel::get_panel_guid() { return spectrum_panel_guid; }
+
+void spectrum_panel::get_panel_name(host_string& name) { give_text(name, "Nelk Spectrum analyser"); }
+
+void spectrum_panel::get_panel_category(host_string& category) { give_text(category, "Visualisations"); }
+
+panel_settings spectrum_panel::settings() const {
+    return {frame_style, renderer.max_color, renderer.display_color, renderer.show_ticks};
+}
+
+void spectrum_panel::read_settings(config_reader& reader, size_t, abort_token& abort) {
+    barrier([&] {
+        panel_settings read{};
+        read_settings_block(reader, abort, read);
+        frame_style = read.frame_style;
+        renderer.max_color = read.max_color;
+        renderer.display_color = read.display_color;
+        renderer.show_ticks = read.show_ticks;
+    });
+}
+
+void spectrum_panel::write_settings(config_writer& writer, abort_token& abort) {
+    barrier([&] { write_settings_block(writer, abort, settings()); });
+}
+
+void spectrum_panel::import_settings(config_reader& reader, size_t size, abort_token& abort) {
+    static_cast<panel_interface*>(this)->read_settings(reader, size, abort);
+}
+
+void spectrum_panel::export_settings(config_writer& writer, abort_token& abort) {
+    static_cast<panel_interface*>(this)->write_settings(writer, abort);
+}
+
+bool spectrum_panel::show_settings_dialog(window_handle owner) {
+    barrier([&] { open_settings_dialog(*this, owner); });
+    return true;
+}
+
+void spectrum_panel::add_menu_items(menu_hook& hook) {
+    barrier([&] {
+        menu_node_ptr node(new configure_menu_node(this));
+        hook.add_menu_node(node);
+    });
+}
+
+void spectrum_panel::replace_host(const counted_ptr<panel_host>& new_host) {
+    counted_ptr<panel_host> kept(new_host);  // the caller's slot may be our own
+    host = kept;
+}
+
+void spectrum_panel::create_panel_window(HWND parent, const window_position& position) {
+    register_panel_class();
+    const panel_window_class& record = shared_panel_class();
+    spectrum_panel* creation_record[2] = {this, nullptr};
+    HWND created = CreateWindowExW(record.window_ex_style, record.class_name, record.window_title, record.window_style,
+                                   position.x, position.y, position.width, position.height, parent, nullptr,
+                                   static_cast<HINSTANCE>(module_instance()), creation_record);
+    window = created;
+}
+
+window_handle spectrum_panel::create_or_move_window(window_handle parent, const counted_ptr<panel_host>& new_host,
+                                                    const window_position& position) {
+    return barrier(window_handle(nullptr), [&]() -> window_handle {
+        if (!window) {
+            replace_host(new_host);
+            create_panel_window(parent, position);
+            return window;
+        }
+        ShowWindow(window, SW_HIDE);
+        SetParent(window, parent);
+        if (host) host->release_window(window);
+        replace_host(new_host);
+        SetWindowPos(window, nullptr, position.x, position.y, position.width, position.height, SWP_NOZORDER);
+        return window;
+    });
+}
+
+void spectrum_panel::destroy_window() {
+    barrier([&] {
+        if (window) DestroyWindow(window);
+        unregister_panel_class_when_unused();
+        host.reset();
+    });
+}
+
+window_handle spectrum_panel::get_window() { return window; }
+
+size_bounds* spectrum_panel::get_size_bounds(size_bounds* result) {
+    MINMAXINFO info = {};
+    info.ptMaxTrackSize = {0x7FFFFFFF, 0x7FFFFFFF};
+    barrier([&] { SendMessageW(window, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info)); });
+    *result = {info.ptMinTrackSize.y, info.ptMaxTrackSize.y, info.ptMinTrackSize.x, info.ptMaxTrackSize.x};
+    return result;
+}
+
+void spectrum_panel::apply_frame_style(int32_t style) {
+    frame_style = style;
+    DWORD ex_style = DWORD(GetWindowLongW(window, GWL_EXSTYLE)) & ~edge_styles;
+    if (style == frame_sunken) ex_style |= WS_EX_CLIENTEDGE;
+    else if (style == frame_grey) ex_style |= WS_EX_STATICEDGE;
+    SetWindowLongW(window, GWL_EXSTYLE, LONG(ex_style));
+    SetWindowPos(window, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_FRAMECHANGED);
+}
+
+LRESULT spectrum_panel::handle_message(HWND window_of_message, UINT message, WPARAM wparam, LPARAM lparam) {
+    switch (message) {
+    case WM_CREATE: on_create(window_of_message); break;
+    case WM_DESTROY: on_destroy(window_of_message); break;
+    case WM_SIZE: on_size(lparam); break;
+    case WM_PAINT: on_paint(window_of_message); break;
+    case WM_ERASEBKGND: return 1;
+    case WM_TIMER: on_timer(window_of_message, wparam); break;
+    default: break;
+    }
+    return DefWindowProcW(window_of_message, message, wparam, lparam);
+}
+
+void spectrum_panel::on_create(HWND window_of_message) {
+    apply_frame_style(frame_style);
+    try {
+        renderer_init(renderer);
+    } catch (...) {
+        // No visualisation stream (lookup or opening failed): the memory DC and the first
+        // bitmap are in place, and the panel shows the background and ticks.
+    }
+    SetTimer(window_of_message, ID_TIMER_SPECTRUM, spectrum_timer_period_ms, nullptr);
+}
+
+void spectrum_panel::on_destroy(HWND window_of_message) {
+    KillTimer(window_of_message, ID_TIMER_SPECTRUM);
+    barrier([&] { close_settings_dialogs(*this); });
+    renderer_free(renderer);
+}
+
+void spectrum_panel::on_size(LPARAM lparam) {
+    int32_t width = LOWORD(lparam), height = HIWORD(lparam);
+    if (width < smallest_side) width = smallest_side;
+    if (height < smallest_side) height = smallest_side;
+    try {
+        renderer_resize(renderer, width, height);
+    } catch (...) {
+        // Out of memory for the new column map: the renderer draws nothing until a later
+        // layout succeeds.
+    }
+}
+
+void spectrum_panel::on_paint(HWND window_of_message) {
+    PAINTSTRUCT paint;
+    HDC dc = BeginPaint(window_of_message, &paint);
+    if (dc && renderer.memory_dc)
+        StretchBlt(dc, renderer.dest_x, renderer.dest_y, renderer.width, renderer.height,
+                   reinterpret_cast<HDC>(renderer.memory_dc), 0, 0, renderer.bitmap_width, renderer.bitmap_height,
+                   SRCCOPY);
+    EndPaint(window_of_message, &paint);
+}
+
+void spectrum_panel::on_timer(HWND window_of_message, WPARAM timer_id) {
+    if (timer_id != ID_TIMER_SPECTRUM) return;
+    bool changed = false;
+    try {
+        changed = renderer_update(renderer, false);
+    } catch (...) {
+        // The stream failed in this tick: keep the last frame; what it may have left in the
+        // block is no spectrum.
+        renderer.block.set_data_size(0);
+    }
+    if (!changed) return;
+    HDC dc = GetDC(window_of_message);
+    renderer_blit(renderer, as_gdi(dc));
+    ReleaseDC(window_of_message, dc);
+}
