@@ -6,15 +6,16 @@
 
 namespace {
 // Fills `bytes` of `field` from the reader. False at the end of the block or when the reader
-// raised; bytes copied before a short count stay in the field.
+// raised; a field that the block ends inside keeps its value.
 bool read_field(config_reader& reader, abort_token& abort, void* field, size_t bytes) {
-    uint8_t* into = static_cast<uint8_t*>(field);
+    uint8_t read_bytes[4];
     size_t done = 0;
     while (done < bytes) {
         size_t got = 0;
-        if (!guarded_read(reader, into + done, bytes - done, abort, got) || got == 0) return false;
+        if (!guarded_read(reader, read_bytes + done, bytes - done, abort, got) || got == 0) return false;
         done += got < bytes - done ? got : bytes - done;
     }
+    std::memcpy(field, read_bytes, bytes);
     return true;
 }
 

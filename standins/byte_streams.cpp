@@ -1,0 +1,40 @@
+#include "standins/byte_streams.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "host/exceptions.h"
+
+size_t byte_reader::read(void* buffer, size_t bytes, abort_token&) {
+    ++reads;
+    if (raise_on_read && *raise_on_read == reads) throw exception_io_data();
+    const size_t count = std::min(bytes, bytes_.size() - position_);
+    if (count) std::memcpy(buffer, bytes_.data() + position_, count);
+    position_ += count;
+    return count;
+}
+
+void byte_reader::read_exact(void* buffer, size_t bytes, abort_token&) {
+    ++exact_reads;
+    const size_t count = std::min(bytes, bytes_.size() - position_);
+    if (count) std::memcpy(buffer, bytes_.data() + position_, count);
+    position_ += count;
+    if (count < bytes) throw exception_io_data_truncation();
+}
+
+void byte_reader::skip_exact(uint64_t bytes, abort_token&) {
+    ++skips;
+    const uint64_t left = bytes_.size() - position_;
+    if (bytes > left) {
+        position_ = bytes_.size();
+        throw exception_io_data_truncation();
+    }
+    position_ += size_t(bytes);
+}
+
+void byte_writer::write(const void* buffer, size_t count, abort_token&) {
+    ++writes;
+    if (fail_after && bytes.size() + count > *fail_after) throw exception_io();
+    const auto* from = static_cast<const uint8_t*>(buffer);
+    bytes.insert(bytes.end(), from, from + count);
+}
