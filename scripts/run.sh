@@ -9,3 +9,4 @@ cmake --build build/windows -j "$jobs"
 cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DNELK_BENCHMARK=ON -DNELK_TESTS=OFF
 cmake --build build/bench -j "$jobs"
 build/bench/bench/frame_bench "$@"
+scripts/with-wine-display.sh wine build/windows/bin/tick_bench.exe

@@ -1,0 +1,106 @@
+// The cost of the panel's timer tick under Wine: a whole tick through the window procedure
+// (fetch, draw, GetDC, StretchBlt, ReleaseDC) at 1000 x 64, and an idle tick whose playback
+// time did not move. Prints one line per figure.
+#include <windows.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "host/module_state.h"
+#include "panel/panel_window.h"
+#include "panel/spectrum_panel.h"
+#include "standins/counted_impl.h"
+#include "standins/framework_objects.h"
+#include "standins/service_registry.h"
+#include "host/service_lookup.h"
+
+namespace {
+// Answers a ready spectrum; the playback time moves only when told to.
+class replay_stream : public counted_impl<replay_stream, vis_stream> {
+public:
+    double now = 1.0;
+    bool get_playback_time(double& time) override {
+        time = now;
+        return true;
+    }
+    void unused_5() override {}
+    bool get_spectrum(audio_block& block, double, uint32_t fft_size) override {
+        const uint32_t size = 2 * (fft_size / 2);
+        block.set_sample_rate(44100);
+        block.set_channels(2, 0);
+        block.set_sample_count(fft_size / 2);
+        if (block.data_size() != size) {
+            block.set_data_size(size);
+            for (uint32_t i = 0; i < size; ++i) block.data()[i] = float(0.5 + 0.5 * std::sin(i * 0.37));
+        }
+        return true;
+    }
+};
+
+class replay_service : public counted_impl<replay_service, vis_service> {
+public:
+    explicit replay_service(counted_ptr<replay_stream> s) : stream(std::move(s)) {}
+    void open_stream(counted_ptr<vis_stream>& holder, uint32_t) override { holder.assign(stream.get()); }
+    counted_ptr<replay_stream> stream;
+};
+
+double seconds_now() {
+    LARGE_INTEGER count, frequency;
+    QueryPerformanceCounter(&count);
+    QueryPerformanceFrequency(&frequency);
+    return double(count.QuadPart) / double(frequency.QuadPart);
+}
+
+LRESULT CALLBACK parent_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    return DefWindowProcW(window, message, wparam, lparam);
+}
+}  // namespace
+
+int main() {
+    set_module_instance(GetModuleHandleW(nullptr));
+    counted_ptr<replay_stream> stream = replay_stream::make();
+    service_registry registry;
+    registry.add(vis_service_class, [&] { return static_cast<counted_object*>(replay_service::make(stream).detach()); });
+    set_current_host_api(&registry);
+
+    WNDCLASSW parent_class = {};
+    parent_class.lpfnWndProc = parent_proc;
+    parent_class.hInstance = GetModuleHandleW(nullptr);
+    parent_class.lpszClassName = L"nelk_bench_parent";
+    RegisterClassW(&parent_class);
+    HWND parent = CreateWindowExW(0, L"nelk_bench_parent", L"tick benchmark", WS_OVERLAPPEDWINDOW, 0, 0, 1100, 200,
+                                  nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    ShowWindow(parent, SW_SHOW);
+
+    counted_ptr<spectrum_panel> panel;
+    panel.assign(new spectrum_panel());
+    counted_ptr<panel_host> no_host;
+    HWND window = panel->create_or_move_window(parent, no_host, {0, 0, 1000, 64});
+    ShowWindow(window, SW_SHOW);
+    SendMessageW(window, WM_SIZE, 0, MAKELPARAM(1000, 64));
+    panel_window_proc(window, WM_TIMER, ID_TIMER_SPECTRUM, 0);  // the first spectrum lays out
+
+    const int ticks = 2000;
+    double start = seconds_now();
+    for (int i = 0; i < ticks; ++i) {
+        stream->now += 0.01;
+        panel_window_proc(window, WM_TIMER, ID_TIMER_SPECTRUM, 0);
+    }
+    const double whole_tick = (seconds_now() - start) / ticks;
+
+    const int idle_ticks = 200000;
+    start = seconds_now();
+    for (int i = 0; i < idle_ticks; ++i) panel_window_proc(window, WM_TIMER, ID_TIMER_SPECTRUM, 0);
+    const double idle_tick = (seconds_now() - start) / idle_ticks;
+
+    std::printf("tick_through_window %dx%d@44100 %.1f us (columns %d, rows %d)\n", panel->renderer.width,
+                panel->renderer.height, whole_tick * 1e6, panel->renderer.bitmap_width, panel->renderer.bitmap_height);
+    std::printf("idle_tick %.0f ns (time unchanged: window procedure, playback time, compare)\n", idle_tick * 1e9);
+
+    panel->destroy_window();
+    DestroyWindow(parent);
+    set_current_host_api(nullptr);
+    return 0;
+}
