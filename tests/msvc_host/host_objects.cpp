@@ -1,0 +1,118 @@
+#include "host_objects.h"
+
+int unlisted_calls = 0;
+event_log events;
+
+void block_reader::note(int place, uint64_t bytes, abort_token& abort) {
+    if (call_count < 64) calls[call_count++] = {place, bytes, &abort == expected_abort};
+}
+
+void block_reader::maybe_raise() {
+    ++data_calls;
+    if (raise_at != 0 && data_calls == raise_at) {
+        frame_guard unwound_with_this_frame;
+        raise_host_exception(raise_kind, raise_id);
+    }
+}
+
+size_t block_reader::read(void* buffer, size_t bytes, abort_token& abort) {
+    note(1, bytes, abort);
+    maybe_raise();
+    const size_t left = size - position;
+    const size_t n = bytes < left ? bytes : left;
+    memcpy(buffer, data + position, n);
+    position += n;
+    return n;
+}
+
+void block_reader::read_exact(void* buffer, size_t bytes, abort_token& abort) {
+    note(2, bytes, abort);
+    maybe_raise();
+    if (size - position < bytes) {
+        frame_guard unwound_with_this_frame;
+        position = size;
+        raise_host_exception(host_raise::io_data_truncation, raise_id);
+    }
+    memcpy(buffer, data + position, bytes);
+    position += bytes;
+}
+
+void block_reader::skip_exact(uint64_t bytes, abort_token& abort) {
+    note(4, bytes, abort);
+    if (uint64_t(size - position) < bytes) {
+        frame_guard unwound_with_this_frame;
+        position = size;
+        raise_host_exception(host_raise::io_data_truncation, raise_id);
+    }
+    position += size_t(bytes);
+}
+
+void block_writer::write(const void* buffer, size_t length, abort_token& abort) {
+    ++calls;
+    if (&abort != expected_abort) aborts_passed = false;
+    if (raise_at != 0 && calls == raise_at) {
+        frame_guard unwound_with_this_frame;
+        raise_host_exception(raise_kind, raise_id);
+    }
+    for (size_t i = 0; i < length && size < sizeof bytes; ++i) bytes[size++] = static_cast<const uint8_t*>(buffer)[i];
+}
+
+bool scripted_stream::get_playback_time(double& out) {
+    ++time_calls;
+    if (!playing) return false;
+    if (moving) time += 0.01;
+    out = time;
+    return true;
+}
+
+bool scripted_stream::get_spectrum(audio_block& block, double at, uint32_t fft_size) {
+    ++spectrum_calls;
+    last_spectrum_time = at;
+    last_fft = fft_size;
+    last_block = &block;
+    const uint32_t points = fft_size / 2;
+    block.set_sample_rate(rate);
+    block.set_channels(channels, channels == 1 ? 4 : 3);
+    block.set_data_size(points * channels);
+    float* data = block.data_writable();
+    if (!data) {
+        block_read_back = false;
+        return false;
+    }
+    for (uint32_t i = 0; i < points * channels; ++i) data[i] = value;
+    block.set_sample_count(points);
+    block_read_back = block.data_readonly() == data && block.data_size() == points * channels &&
+                      block.sample_rate() == rate && block.channel_count() == channels &&
+                      block.channel_mask() == (channels == 1 ? 4u : 3u) && block.sample_count() == points;
+    return true;
+}
+
+void scripted_vis_service::open_stream(vis_stream** holder, uint32_t flags) {
+    ++open_calls;
+    last_flags = flags;
+    if (*holder) (*holder)->release();
+    stream->add_ref();
+    *holder = stream;
+}
+
+uint32_t scripted_host_api::find_service_class(const guid& class_guid) {
+    ++find_calls;
+    if (!same_guid(class_guid, vis_class_guid)) guid_right = false;
+    return vis_handle;
+}
+
+bool scripted_host_api::create_service(counted** holder, uint32_t class_handle, uint32_t index) {
+    ++create_calls;
+    if (class_handle != vis_handle) handle_right = false;
+    if (index != 0) index_zero = false;
+    if (*holder) (*holder)->release();
+    service->add_ref();
+    *holder = service;
+    return true;
+}
+
+uint32_t scripted_host_api::count_services(uint32_t class_handle) {
+    ++count_calls;
+    if (class_handle != vis_handle) handle_right = false;
+    return service_count;
+}
