@@ -1,0 +1,174 @@
+// The preview: the real component, loaded as the player loads it, in a stand-in panel
+// framework window, fed with spectra of real audio (a WAV file or the built-in demo).
+#include <windows.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "preview/frame_capture.h"
+#include "preview/preview_options.h"
+#include "preview/settings_file.h"
+#include "panel/spectrum_panel.h"
+#include "standins/audio/audio_vis.h"
+#include "standins/audio/demo_signal.h"
+#include "standins/audio/playback_clock.h"
+#include "standins/audio/wav_reader.h"
+#include "standins/byte_streams.h"
+#include "standins/component_loader.h"
+#include "standins/panel_frame.h"
+#include "standins/service_registry.h"
+
+namespace {
+void CALLBACK quit_when_run_out(HWND, UINT, UINT_PTR, DWORD) { PostQuitMessage(0); }
+
+std::shared_ptr<const audio_source> open_audio(const preview_options& options, std::string& error) {
+    if (options.wav_path.empty()) return std::make_shared<demo_source>();
+    wav_result wav = read_wav_file(options.wav_path);
+    if (!wav.ok()) {
+        error = wav.error;
+        return nullptr;
+    }
+    return std::make_shared<pcm_source>(std::move(wav.audio));
+}
+
+double process_cpu_seconds() {
+    FILETIME created, exited, kernel, user;
+    GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user);
+    auto seconds = [](const FILETIME& t) {
+        return double((uint64_t(t.dwHighDateTime) << 32) | t.dwLowDateTime) * 1e-7;
+    };
+    return seconds(kernel) + seconds(user);
+}
+
+void pump_pending_messages() {
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+}
+
+// Renders every panel at each playback time and writes the frame window as PNG files.
+int render_headless(panel_frame& frame, manual_clock& clock, const preview_options& options) {
+    std::error_code ignored;
+    std::filesystem::create_directories(options.output_dir, ignored);
+    int written = 0;
+    for (size_t i = 0; i < options.times.size(); ++i) {
+        clock.set(playback_state::playing, options.times[i]);
+        pump_pending_messages();
+        for (const auto& panel : frame.panels()) SendMessageW(panel->get_window(), WM_TIMER, ID_TIMER_SPECTRUM, 0);
+        char name[64];
+        std::snprintf(name, sizeof name, "frame_%02zu_%.2fs.png", i, options.times[i]);
+        const std::string path = (std::filesystem::path(options.output_dir) / name).string();
+        if (capture_window_png(frame.window(), path)) {
+            std::printf("wrote %s\n", path.c_str());
+            ++written;
+        } else {
+            std::fprintf(stderr, "nelk_preview: could not write %s\n", path.c_str());
+        }
+    }
+    return written == int(options.times.size()) ? 0 : 1;
+}
+
+void on_key(WPARAM key, realtime_clock& clock) {
+    if (key == VK_SPACE) clock.toggle_pause();
+    else if (key == 'S') clock.state() == playback_state::stopped ? clock.play() : clock.stop();
+    else if (key == VK_ESCAPE || key == 'Q') PostQuitMessage(0);
+}
+
+settings_blocks blocks_of(const panel_frame& frame) {
+    settings_blocks blocks;
+    never_abort abort;
+    for (const auto& panel : frame.panels()) {
+        byte_writer writer;
+        panel->write_settings(writer, abort);
+        blocks.push_back(writer.bytes);
+    }
+    return blocks;
+}
+
+int run(const preview_options& options) {
+    std::string error;
+    std::shared_ptr<const audio_source> audio = open_audio(options, error);
+    if (!audio) {
+        std::fprintf(stderr, "nelk_preview: cannot play %s: %s\n", options.wav_path.c_str(), error.c_str());
+        return 1;
+    }
+    const bool headless = !options.output_dir.empty();
+    auto manual = std::make_shared<manual_clock>();
+    auto realtime = std::make_shared<realtime_clock>();
+    std::shared_ptr<const playback_clock> clock = headless ? std::shared_ptr<const playback_clock>(manual) : realtime;
+
+    service_registry registry;
+    register_audio_vis(registry, {audio, clock});
+    register_common_controls();
+    component_loader loader(component_path_beside_program(), &registry);
+    if (!loader.loaded()) {
+        std::fprintf(stderr, "nelk_preview: cannot load foo_uie_vis_nelk.dll next to the program\n");
+        return 1;
+    }
+
+    const bool have_settings = std::filesystem::exists(options.settings_path);
+    const settings_blocks stored = load_settings_file(options.settings_path, size_t(options.panels));
+    {
+        panel_frame frame(L"Nelk Spectrum analyser preview", options.width, options.height);
+        never_abort abort;
+        for (int i = 0; i < options.panels; ++i) {
+            counted_ptr<panel_interface> panel = loader.create_panel();
+            if (!panel) continue;
+            if (have_settings) {
+                byte_reader block(stored[size_t(i)]);
+                panel->read_settings(block, stored[size_t(i)].size(), abort);
+            }
+            frame.add_panel(panel);
+        }
+        ShowWindow(frame.window(), SW_SHOW);
+        UpdateWindow(frame.window());
+
+        int status = 0;
+        if (headless) {
+            status = render_headless(frame, *manual, options);
+        } else {
+            frame.on_key = [&](WPARAM key) { on_key(key, *realtime); };
+            if (options.run_for) SetTimer(nullptr, 0, UINT(*options.run_for * 1000), quit_when_run_out);
+            const double cpu_before = process_cpu_seconds();
+            const double played_from = realtime->position();
+            run_message_loop();
+            if (options.run_for) {
+                const double played = realtime->position() - played_from;
+                const double cpu = process_cpu_seconds() - cpu_before;
+                RECT client = {};
+                if (!frame.panels().empty()) GetClientRect(frame.panels()[0]->get_window(), &client);
+                std::printf("preview_cpu_per_playback_second %ldx%ld %.4f s (user+system %.3f s over %.2f s, %d panel%s)\n",
+                            client.right, client.bottom, played > 0 ? cpu / played : 0.0, cpu, played, options.panels,
+                            options.panels == 1 ? "" : "s");
+            }
+            if (!save_settings_file(options.settings_path, blocks_of(frame)))
+                std::fprintf(stderr, "nelk_preview: could not save %s\n", options.settings_path.c_str());
+        }
+        frame.remove_panels();
+        return status;
+    }
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    const parsed_options parsed = parse_preview_options(std::vector<std::string>(argv + 1, argv + argc));
+    if (!parsed.error.empty()) {
+        std::fprintf(stderr, "nelk_preview: %s\n%s", parsed.error.c_str(), preview_usage);
+        return 2;
+    }
+    if (parsed.options.help) {
+        std::fputs(preview_usage, stdout);
+        return 0;
+    }
+    try {
+        return run(parsed.options);
+    } catch (const std::exception& failure) {
+        std::fprintf(stderr, "nelk_preview: %s\n", failure.what());
+        return 1;
+    }
+}

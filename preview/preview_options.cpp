@@ -1,0 +1,96 @@
+#include "preview/preview_options.h"
+
+#include <cstdlib>
+#include <sstream>
+
+const char preview_usage[] =
+    "usage: nelk_preview [options] [file.wav]\n"
+    "  plays the WAV file (PCM 8/16/24/32-bit or float, 1 to 8 channels), looping, or the\n"
+    "  built-in demo signal, and shows the spectrum panel in a window.\n"
+    "options:\n"
+    "  --panels N            panels in the window, one above the other (1 to 8, default 1)\n"
+    "  --size WxH            client size of the window (default 800x160)\n"
+    "  --settings FILE       where the panels' settings are kept between runs\n"
+    "                        (default nelk-preview-settings.bin)\n"
+    "  --headless DIR        render frames into DIR as PNG files, then exit\n"
+    "  --times T1,T2,...     playback times in seconds for --headless (default 2,6,10,14)\n"
+    "  --run-for SECONDS     play that long, print the CPU time used per second, exit\n"
+    "keys in the window: Space pause/resume, S stop/play, Esc or Q quit.\n"
+    "right-click a panel for \"Configure...\".\n";
+
+namespace {
+bool parse_number(const std::string& text, double& value) {
+    if (text.empty()) return false;
+    char* end = nullptr;
+    value = std::strtod(text.c_str(), &end);
+    return end && *end == '\0';
+}
+
+bool parse_times(const std::string& text, std::vector<double>& times) {
+    std::stringstream list(text);
+    std::string item;
+    times.clear();
+    while (std::getline(list, item, ',')) {
+        double t = 0;
+        if (!parse_number(item, t) || t < 0) return false;
+        times.push_back(t);
+    }
+    return !times.empty();
+}
+}  // namespace
+
+parsed_options parse_preview_options(const std::vector<std::string>& arguments) {
+    parsed_options parsed;
+    preview_options& o = parsed.options;
+    auto fail = [&](const std::string& why) {
+        parsed.error = why;
+        return parsed;
+    };
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        const bool has_value = i + 1 < arguments.size();
+        const std::string value = has_value ? arguments[i + 1] : std::string();
+        double number = 0;
+        if (argument == "--help" || argument == "-h") {
+            o.help = true;
+        } else if (argument == "--panels") {
+            if (!has_value || !parse_number(value, number) || number < 1 || number > 8 || number != int(number))
+                return fail("--panels needs a whole number from 1 to 8");
+            o.panels = int(number);
+            ++i;
+        } else if (argument == "--size") {
+            int w = 0, h = 0;
+            char x = 0, rest = 0;
+            if (!has_value || std::sscanf(value.c_str(), "%d%c%d%c", &w, &x, &h, &rest) != 3 || x != 'x' || w < 16 ||
+                h < 16 || w > 8192 || h > 8192)
+                return fail("--size needs WxH, each from 16 to 8192");
+            o.width = w;
+            o.height = h;
+            ++i;
+        } else if (argument == "--settings") {
+            if (!has_value) return fail("--settings needs a file name");
+            o.settings_path = value;
+            ++i;
+        } else if (argument == "--headless") {
+            if (!has_value) return fail("--headless needs a folder");
+            o.output_dir = value;
+            ++i;
+        } else if (argument == "--times") {
+            if (!has_value || !parse_times(value, o.times)) return fail("--times needs seconds like 1,2.5,10");
+            ++i;
+        } else if (argument == "--run-for") {
+            if (!has_value || !parse_number(value, number) || number <= 0 || number > 3600)
+                return fail("--run-for needs seconds from 0 to 3600");
+            o.run_for = number;
+            ++i;
+        } else if (!argument.empty() && argument[0] == '-') {
+            return fail("unknown option " + argument);
+        } else if (o.wav_path.empty()) {
+            o.wav_path = argument;
+        } else {
+            return fail("only one WAV file can be played");
+        }
+    }
+    if (o.times.empty()) o.times = {2, 6, 10, 14};
+    return parsed;
+}

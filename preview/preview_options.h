@@ -1,0 +1,27 @@
+#pragma once
+// The preview program's command line.
+#include <optional>
+#include <string>
+#include <vector>
+
+struct preview_options {
+    std::string wav_path;                 // empty: the built-in demo signal
+    int panels = 1;
+    int width = 800, height = 160;        // client area of the frame
+    std::string settings_path = "nelk-preview-settings.bin";
+    // Headless: render at these playback times into PNG files in `output_dir`, then exit.
+    std::string output_dir;
+    std::vector<double> times;
+    // Play for this many seconds, then print the process's CPU time per second and exit.
+    std::optional<double> run_for;
+    bool help = false;
+};
+
+struct parsed_options {
+    preview_options options;
+    std::string error;  // empty when the command line was understood
+};
+
+parsed_options parse_preview_options(const std::vector<std::string>& arguments);
+
+extern const char preview_usage[];

@@ -1,0 +1,35 @@
+#include "standins/audio/audio_vis.h"
+
+#include <cmath>
+
+audio_vis_stream::audio_vis_stream(audio_playback playback)
+    : playback_(std::move(playback)), looped_(playback_.source) {}
+
+bool audio_vis_stream::get_playback_time(double& time) {
+    const playback_clock& clock = *playback_.clock;
+    if (clock.state() == playback_state::stopped) return false;
+    const audio_source& source = *playback_.source;
+    const double length = double(source.frames()) / source.sample_rate();
+    const double position = clock.position();
+    time = length > 0.0 && std::isfinite(position) ? std::fmod(position, length) : 0.0;
+    if (time < 0.0) time += length;
+    return true;
+}
+
+bool audio_vis_stream::get_spectrum(audio_block& block, double time, uint32_t fft_size) {
+    if (!std::isfinite(time)) return false;
+    const double frame = std::floor(time * looped_.sample_rate() + 0.5);
+    // Beyond this the frame no longer fits; no clock gets there.
+    if (std::fabs(frame) > 9.0e18) return false;
+    if (!analyser_.analyse(looped_, int64_t(frame), fft_size, block)) return false;
+    ++spectra;
+    return true;
+}
+
+void audio_vis_service::open_stream(counted_ptr<vis_stream>& holder, uint32_t) {
+    holder.attach(audio_vis_stream::make(playback_).detach());
+}
+
+void register_audio_vis(service_registry& registry, const audio_playback& playback) {
+    registry.add(vis_service_class, [playback]() -> counted_object* { return audio_vis_service::make(playback).detach(); });
+}

@@ -1,0 +1,50 @@
+#pragma once
+// The stand-in player's visualisation service over real audio: each stream reports the
+// clock's position within the looped source and computes spectra of the source there.
+#include <memory>
+
+#include "host/player_api.h"
+#include "standins/audio/audio_source.h"
+#include "standins/audio/playback_clock.h"
+#include "standins/audio/spectrum_analyser.h"
+#include "standins/counted_impl.h"
+#include "standins/service_registry.h"
+
+struct audio_playback {
+    std::shared_ptr<const audio_source> source;  // played in a loop
+    std::shared_ptr<const playback_clock> clock;
+};
+
+class audio_vis_stream : public counted_impl<audio_vis_stream, vis_stream> {
+public:
+    explicit audio_vis_stream(audio_playback playback);
+
+    // False while stopped. Otherwise the clock's position wrapped round the source's length
+    // (a source of no frames stays at 0); a paused clock gives the same time again.
+    bool get_playback_time(double& time) override;
+    void unused_5() override {}
+    // The spectrum centred on the frame nearest `time` in the looped source. False for an FFT
+    // size the analyser refuses and for a time that is not finite.
+    bool get_spectrum(audio_block& block, double time, uint32_t fft_size) override;
+
+    int spectra = 0;  // true answers of get_spectrum
+
+private:
+    audio_playback playback_;
+    looping_source looped_;
+    spectrum_analyser analyser_;
+};
+
+class audio_vis_service : public counted_impl<audio_vis_service, vis_service> {
+public:
+    explicit audio_vis_service(audio_playback playback) : playback_(std::move(playback)) {}
+
+    // Each call opens a stream of its own (own analyser), over the same source and clock.
+    void open_stream(counted_ptr<vis_stream>& holder, uint32_t flags) override;
+
+private:
+    audio_playback playback_;
+};
+
+// Registers one audio_vis_service under the visualisation class.
+void register_audio_vis(service_registry& registry, const audio_playback& playback);
