@@ -39,8 +39,9 @@ column_bar bar_for_peak(float peak, const frame_colors& colors, float level_scal
                                          blend_channel(green_of(colors.max_color), green_of(colors.display_color), weight),
                                          blend_channel(blue_of(colors.max_color), blue_of(colors.display_color), weight));
     const double height = double(peak) * double(level_scale);
-    // peak is finite and at least 0 here, but may be huge: compare before converting.
-    const uint32_t bar_height = height >= double(rows) ? rows : uint32_t(height);
+    // peak is at least 0 here but may be huge or infinite, and with no rows infinity times 0
+    // is NaN: only a height known to be below `rows` is converted.
+    const uint32_t bar_height = height < double(rows) ? uint32_t(height) : rows;
     return {pixel, bar_height};
 }
 

@@ -9,8 +9,11 @@ scripts/setup.sh
 jobs=$(nproc)
 cmake -S . -B build/native -G Ninja -DCMAKE_BUILD_TYPE=Debug -DNELK_SANITIZE=ON
 cmake --build build/native -j "$jobs"
-(cd build/native && ctest --output-on-failure)
+(cd build/native && ctest --output-on-failure --timeout 900)
 
 cmake -S . -B build/windows -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake
 cmake --build build/windows -j "$jobs"
-scripts/with-wine-display.sh bash -c 'cd build/windows && ctest --output-on-failure'
+scripts/with-wine-display.sh bash -c 'cd build/windows && ctest --output-on-failure --timeout 900'
+
+# The fuzzers over the platform-free code, about a minute each.
+scripts/fuzz.sh "${NELK_FUZZ_SECONDS:-60}"

@@ -100,6 +100,13 @@ TEST(FrameDraw, InfinityFillsTheColumn) {
     EXPECT_EQ(f.at(0, 0), 0x00FFFFFFu);
 }
 
+TEST(FrameDraw, InfinityWithNoRowsDrawsNothing) {
+    // No rows make the level scale 0, and infinity times 0 is NaN: no bar height from it.
+    frame_fixture f(3, 0);
+    draw_values(f, one_value_per_column({std::numeric_limits<float>::infinity(), 1.0f, 0.0f}), {white, black, 1});
+    EXPECT_TRUE(f.pixels.empty());
+}
+
 TEST(FrameDraw, PeakCoversAllChannelsAndCarriesOverEmptyColumns) {
     // Two channels; column 0 ends at bin 2, column 1 at bin 2 too (no values of its own),
     // column 2 at bin 4: it takes the bins column 1 did not.
