@@ -53,6 +53,7 @@ public:
 
     T* get() const { return object_; }
     T* operator->() const { return object_; }
+    T& operator*() const { return *object_; }
     explicit operator bool() const { return object_ != nullptr; }
 
     // The slot seen as a holder of the base type, as the host tables pass it.

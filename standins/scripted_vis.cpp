@@ -15,7 +15,7 @@ bool scripted_vis_stream::get_spectrum(audio_block& block, double at, uint32_t f
     fft_sizes_asked.push_back(fft_size);
     if (spectrum.raise) throw exception_io();
     if (!spectrum.answer) return false;
-    fill_scripted_spectrum(block, spectrum, fft_size);
+    fill_scripted_spectrum(block, spectrum, fft_size < spectrum.largest_fft ? fft_size : spectrum.largest_fft);
     return true;
 }
 

@@ -17,6 +17,7 @@ struct spectrum_script {
     bool answer = true;                   // false: get_spectrum answers false, block untouched
     std::optional<uint32_t> data_size;    // a size other than channels * fft_size / 2
     bool raise = false;                   // get_spectrum raises exception_io
+    uint32_t largest_fft = UINT32_MAX;    // larger FFT sizes are answered with a block of this size
 };
 
 class scripted_vis_stream : public counted_impl<scripted_vis_stream, vis_stream> {
