@@ -1,0 +1,47 @@
+#pragma once
+// Driving the settings dialog's controls as a user would, and reading back what they show.
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Registers the trackbar class, as the host process does.
+void register_common_controls();
+
+// The built component next to the test program, loaded once for the whole run.
+HMODULE component_module();
+
+// A top-level window to own dialogs and hold panel windows. Visible only when asked: under
+// Wine without a window manager every visible top-level window takes seconds to go.
+class top_window {
+public:
+    explicit top_window(bool visible = false, int width = 400, int height = 200);
+    ~top_window();
+    top_window(const top_window&) = delete;
+    top_window& operator=(const top_window&) = delete;
+    HWND handle = nullptr;
+};
+
+std::wstring control_text(HWND dialog, int id);
+int trackbar_position(HWND dialog, int id);
+
+// Focuses the edit box, selects all of its text and types `keys` (WM_CHAR, '\b' for
+// backspace); the box replaces the selection with the first key.
+void type_into(HWND dialog, int id, const std::wstring& keys);
+
+// A key pressed and released on the control.
+void press_key(HWND control, UINT virtual_key);
+
+// Presses the left button on the trackbar's thumb, moves it `steps` times by `dx` pixels
+// and releases it.
+void drag_thumb(HWND trackbar, int steps, int dx);
+
+// Sends WM_DRAWITEM for control `id` to the dialog with an item rectangle of the given size
+// on a memory DIB, and answers its pixels (0x00RRGGBB, row by row).
+std::vector<uint32_t> draw_item(HWND dialog, int id, UINT item_state, int width, int height);
+
+// Clicks a button: BN_CLICKED reaches its parent.
+void click(HWND dialog, int id);
+
+uint32_t to_rgb_pixel(COLORREF color);

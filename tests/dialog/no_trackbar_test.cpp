@@ -1,0 +1,25 @@
+// A process in which the trackbar class is not registered: the dialog cannot be made, and
+// opening it still answers true and leaves nothing behind. (Wine's user32 loads the common
+// controls on demand for their class names, so the class is taken away once loaded.)
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include "dialog/settings_dialog.h"
+#include "host/module_state.h"
+#include "panel/spectrum_panel.h"
+
+TEST(NoTrackbarTest, OpeningAnswersTrueAndLeavesNoDialog) {
+    HMODULE common_controls = LoadLibraryW(L"comctl32.dll");
+    ASSERT_TRUE(common_controls);
+    WNDCLASSW info;
+    ASSERT_TRUE(GetClassInfoW(common_controls, L"msctls_trackbar32", &info));
+    ASSERT_TRUE(UnregisterClassW(L"msctls_trackbar32", common_controls));
+
+    set_module_instance(GetModuleHandleW(nullptr));
+    counted_ptr<spectrum_panel> panel;
+    panel.assign(new spectrum_panel());
+    EXPECT_TRUE(open_settings_dialog(*panel, nullptr));
+    EXPECT_TRUE(panel->settings_dialogs.empty());
+    EXPECT_EQ(FindWindowW(nullptr, L"Nelk Spectrum Configuration"), nullptr);
+}
