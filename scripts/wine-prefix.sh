@@ -9,4 +9,10 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   wineboot -i >/dev/null 2>&1 || true
   wineserver -w || true
 fi
+# Unmanaged windows: with no window manager on the virtual display, hiding or destroying a
+# managed top-level window waits about 2 s for the window manager that never answers.
+if ! grep -q '"Managed"="N"' "$WINEPREFIX/user.reg" 2>/dev/null; then
+  wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1 || true
+  wineserver -w || true
+fi
 echo "wine prefix: $WINEPREFIX"
