@@ -18,6 +18,7 @@
 #include "standins/audio/wav_reader.h"
 #include "standins/byte_streams.h"
 #include "standins/component_loader.h"
+#include "standins/framework_objects.h"
 #include "standins/panel_frame.h"
 #include "standins/service_registry.h"
 
@@ -70,7 +71,20 @@ int render_headless(panel_frame& frame, manual_clock& clock, const preview_optio
             std::fprintf(stderr, "nelk_preview: could not write %s\n", path.c_str());
         }
     }
-    return written == int(options.times.size()) ? 0 : 1;
+    bool dialog_written = true;
+    if (options.configure && !frame.panels().empty()) {
+        kept_menu menu;
+        frame.panels()[0]->add_menu_items(menu);
+        if (!menu.nodes.empty()) menu.nodes[0]->execute();
+        pump_pending_messages();
+        const std::string path = (std::filesystem::path(options.output_dir) / "dialog.png").string();
+        HWND dialog = FindWindowW(L"#32770", nullptr);
+        dialog_written = dialog && capture_window_png(dialog, path);
+        if (dialog_written) std::printf("wrote %s\n", path.c_str());
+        else std::fprintf(stderr, "nelk_preview: no settings dialog to capture\n");
+        if (dialog) DestroyWindow(dialog);
+    }
+    return written == int(options.times.size()) && dialog_written ? 0 : 1;
 }
 
 void on_key(WPARAM key, realtime_clock& clock) {
@@ -103,7 +117,7 @@ int run(const preview_options& options) {
     std::shared_ptr<const playback_clock> clock = headless ? std::shared_ptr<const playback_clock>(manual) : realtime;
 
     service_registry registry;
-    register_audio_vis(registry, {audio, clock});
+    register_audio_vis(registry, {audio, clock, options.gain});
     register_common_controls();
     component_loader loader(component_path_beside_program(), &registry);
     if (!loader.loaded()) {

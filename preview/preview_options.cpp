@@ -10,10 +10,14 @@ const char preview_usage[] =
     "options:\n"
     "  --panels N            panels in the window, one above the other (1 to 8, default 1)\n"
     "  --size WxH            client size of the window (default 800x160)\n"
+    "  --gain G              multiplies the spectrum's magnitudes (default 1: a full-scale\n"
+    "                        sine reads 1.0; quiet or dense music shows better at 4 to 10)\n"
     "  --settings FILE       where the panels' settings are kept between runs\n"
     "                        (default nelk-preview-settings.bin)\n"
     "  --headless DIR        render frames into DIR as PNG files, then exit\n"
     "  --times T1,T2,...     playback times in seconds for --headless (default 2,6,10,14)\n"
+    "  --configure           with --headless: also open the first panel's settings dialog\n"
+    "                        and write it as dialog.png\n"
     "  --run-for SECONDS     play that long, print the CPU time used per second, exit\n"
     "keys in the window: Space pause/resume, S stop/play, Esc or Q quit.\n"
     "right-click a panel for \"Configure...\".\n";
@@ -58,6 +62,11 @@ parsed_options parse_preview_options(const std::vector<std::string>& arguments) 
                 return fail("--panels needs a whole number from 1 to 8");
             o.panels = int(number);
             ++i;
+        } else if (argument == "--gain") {
+            if (!has_value || !parse_number(value, number) || !(number > 0) || number > 1000)
+                return fail("--gain needs a number above 0, at most 1000");
+            o.gain = float(number);
+            ++i;
         } else if (argument == "--size") {
             int w = 0, h = 0;
             char x = 0, rest = 0;
@@ -75,6 +84,8 @@ parsed_options parse_preview_options(const std::vector<std::string>& arguments) 
             if (!has_value) return fail("--headless needs a folder");
             o.output_dir = value;
             ++i;
+        } else if (argument == "--configure") {
+            o.configure = true;
         } else if (argument == "--times") {
             if (!has_value || !parse_times(value, o.times)) return fail("--times needs seconds like 1,2.5,10");
             ++i;

@@ -7,11 +7,13 @@
 struct preview_options {
     std::string wav_path;                 // empty: the built-in demo signal
     int panels = 1;
+    float gain = 1.0f;                    // of the player's spectrum magnitudes
     int width = 800, height = 160;        // client area of the frame
     std::string settings_path = "nelk-preview-settings.bin";
     // Headless: render at these playback times into PNG files in `output_dir`, then exit.
     std::string output_dir;
     std::vector<double> times;
+    bool configure = false;               // headless: also open "Configure..." and capture it
     // Play for this many seconds, then print the process's CPU time per second and exit.
     std::optional<double> run_for;
     bool help = false;

@@ -22,6 +22,10 @@ bool audio_vis_stream::get_spectrum(audio_block& block, double time, uint32_t ff
     // Beyond this the frame no longer fits; no clock gets there.
     if (std::fabs(frame) > 9.0e18) return false;
     if (!analyser_.analyse(looped_, int64_t(frame), fft_size, block)) return false;
+    if (playback_.gain != 1.0f) {
+        float* values = block.data();
+        for (uint32_t i = 0; i < block.data_size(); ++i) values[i] *= playback_.gain;
+    }
     ++spectra;
     return true;
 }

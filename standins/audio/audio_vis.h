@@ -13,6 +13,7 @@
 struct audio_playback {
     std::shared_ptr<const audio_source> source;  // played in a loop
     std::shared_ptr<const playback_clock> clock;
+    float gain = 1.0f;  // every magnitude is multiplied by this (1: a full-scale sine gives 1.0)
 };
 
 class audio_vis_stream : public counted_impl<audio_vis_stream, vis_stream> {
