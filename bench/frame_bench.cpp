@@ -146,7 +146,10 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
-            const std::string name = run.benchmark_name();
+            // With repetitions only the median counts: this machine's timings scatter.
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
+            std::string name = run.benchmark_name();
+            if (run.run_type == Run::RT_Aggregate) name = name.substr(0, name.rfind('_'));
             const double ns = run.GetAdjustedRealTime();
             if (name.rfind("frame_update/", 0) == 0) frame_ns[name.substr(13)] = ns;
             if (name.rfind("frame_floor/", 0) == 0) floor_ns[name.substr(12)] = ns;
@@ -161,7 +164,17 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark(("frame_update/" + c.name()).c_str(), frame_update, c);
         benchmark::RegisterBenchmark(("frame_floor/" + c.name()).c_str(), frame_floor, c);
     }
-    benchmark::Initialize(&argc, argv);
+    // Seven repetitions each unless the command line says otherwise; the figures use medians.
+    std::vector<char*> arguments(argv, argv + argc);
+    std::string repetitions = "--benchmark_repetitions=7", aggregates = "--benchmark_report_aggregates_only=true";
+    bool repetitions_given = false;
+    for (int i = 1; i < argc; ++i) repetitions_given |= std::string(argv[i]).rfind("--benchmark_repetitions", 0) == 0;
+    if (!repetitions_given) {
+        arguments.push_back(repetitions.data());
+        arguments.push_back(aggregates.data());
+    }
+    int argument_count = int(arguments.size());
+    benchmark::Initialize(&argument_count, arguments.data());
     figure_reporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     for (const frame_case& c : cases) {

@@ -18,9 +18,10 @@ struct frame_target {
     uint32_t height;
     const uint32_t* column_end_bins; // width entries
     const int32_t* zone_last_column; // zone_count entries
-    // 2 * width entries of scratch owned with the column map: the bar pixels, then the bar
-    // heights. Two plain arrays let the row fill run on whole vectors of columns.
+    // 4 * width entries of scratch owned with the column map: the bar pixels, the bar
+    // heights, a template line and a list link per column, as plain arrays.
     uint32_t* bar_scratch;
+    float* peak_scratch;             // width entries of scratch: each column's peak
 };
 
 struct frame_colors {

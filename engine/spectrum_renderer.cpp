@@ -10,7 +10,9 @@ constexpr uint32_t default_layout_rate = 48000;
 constexpr uint32_t default_fft_size = 2048;
 constexpr uint32_t min_usable_rate = 2;  // below this there is no half rate to lay out over
 
-bool layout_ready(const spectrum_renderer& r) { return r.pixels && r.column_end_bins && r.bar_scratch; }
+bool layout_ready(const spectrum_renderer& r) {
+    return r.pixels && r.column_end_bins && r.bar_scratch && r.peak_scratch;
+}
 
 void release_bitmap(spectrum_renderer& r) {
     if (r.dib) {
@@ -30,11 +32,13 @@ void make_bitmap(spectrum_renderer& r) {
     release_bitmap(r);
     r.column_end_bins.reset();
     r.bar_scratch.reset();
+    r.peak_scratch.reset();
     r.dib = gdi::create_dib(r.bitmap_width, r.bitmap_height, &r.pixels);
     if (!r.dib) r.pixels = nullptr;
     select_bitmap(r);
     r.column_end_bins.reset(new uint32_t[uint32_t(r.bitmap_width)]);
-    r.bar_scratch.reset(new uint32_t[2 * size_t(uint32_t(r.bitmap_width))]);
+    r.bar_scratch.reset(new uint32_t[4 * size_t(uint32_t(r.bitmap_width))]);
+    r.peak_scratch.reset(new float[uint32_t(r.bitmap_width)]);
 }
 
 void empty_block(spectrum_renderer& r) { r.block.set_data_size(0); }
@@ -45,7 +49,8 @@ void draw(spectrum_renderer& r) {
                               uint32_t(r.bitmap_height),
                               r.column_end_bins.get(),
                               r.zone_last_column,
-                              r.bar_scratch.get()};
+                              r.bar_scratch.get(),
+                              r.peak_scratch.get()};
     const audio_block& block = r.block;
     const spectrum_values spectrum{block.data(), block.channel_count(), block.data_size()};
     draw_frame(target, spectrum, r.fft_size / 2, {r.max_color, r.display_color, r.show_ticks});
@@ -78,6 +83,7 @@ void renderer_set_defaults(spectrum_renderer& r) {
     r.pixels = nullptr;
     r.column_end_bins.reset();
     r.bar_scratch.reset();
+    r.peak_scratch.reset();
     for (int32_t& column : r.zone_last_column) column = -1;
     r.layout_rate = default_layout_rate;
     r.fft_size = default_fft_size;
@@ -171,6 +177,7 @@ void renderer_free(spectrum_renderer& r) {
     r.pixels = nullptr;
     r.column_end_bins.reset();
     r.bar_scratch.reset();
+    r.peak_scratch.reset();
     r.stream.reset();
     // Zero sizes make the next renderer_init lay out and create everything anew.
     r.width = r.height = 0;

@@ -16,13 +16,14 @@ struct frame_fixture {
     std::vector<pixel_value> pixels;
     std::vector<uint32_t> end_bins;
     std::vector<uint32_t> bar_scratch;
+    std::vector<float> peak_scratch;
     int32_t last_columns[zone_count];
 
-    frame_fixture(uint32_t w, uint32_t h) : width(w), height(h), pixels(w * h, 0xDEADBEEF), end_bins(w), bar_scratch(2 * w) {
+    frame_fixture(uint32_t w, uint32_t h) : width(w), height(h), pixels(w * h, 0xDEADBEEF), end_bins(w), bar_scratch(4 * w), peak_scratch(w) {
         for (uint32_t c = 0; c < w; ++c) end_bins[c] = c + 1;
         for (int i = 0; i < zone_count; ++i) last_columns[i] = int32_t(w) - 1;
     }
-    frame_target target() { return {pixels.data(), width, height, end_bins.data(), last_columns, bar_scratch.data()}; }
+    frame_target target() { return {pixels.data(), width, height, end_bins.data(), last_columns, bar_scratch.data(), peak_scratch.data()}; }
     pixel_value at(uint32_t row, uint32_t column) const { return pixels[row * width + column]; }
     uint32_t bar_rows(uint32_t column, pixel_value background) const {
         uint32_t rows = 0;
