@@ -57,7 +57,6 @@ public:
     explicit operator bool() const { return object_ != nullptr; }
 
     // The slot seen as a holder of the base type, as the host tables pass it.
-    counted_ptr<counted_object>& as_base_holder() { return reinterpret_cast<counted_ptr<counted_object>&>(*this); }
 
 private:
     T* object_ = nullptr;

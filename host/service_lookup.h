@@ -11,5 +11,7 @@ void get_single_service(host_api& api, const guid& class_guid, counted_ptr<count
 
 template <class T>
 void get_single_service(host_api& api, const guid& class_guid, counted_ptr<T>& holder) {
-    get_single_service(api, class_guid, holder.as_base_holder());
+    counted_ptr<counted_object> found;
+    get_single_service(api, class_guid, found);
+    holder.attach(static_cast<T*>(found.detach()));
 }

@@ -9,8 +9,10 @@
 panel_factory::panel_factory(registration_entry* next_entry) : registration_entry(next_entry, &panel_class) {}
 
 void panel_factory::create_instance(counted_ptr<counted_object>& holder) {
-    barrier([&] {
-        spectrum_panel* panel = new spectrum_panel();
-        holder.assign(panel);
-    });
+    spectrum_panel* panel = new (std::nothrow) spectrum_panel();
+    if (!panel) {
+        barrier([&] { holder.reset(); });
+        return;
+    }
+    barrier([&] { holder.assign(panel); });
 }

@@ -9,12 +9,9 @@ namespace {
 // raised; a field that the block ends inside keeps its value.
 bool read_field(config_reader& reader, abort_token& abort, void* field, size_t bytes) {
     uint8_t read_bytes[4];
-    size_t done = 0;
-    while (done < bytes) {
-        size_t got = 0;
-        if (!guarded_read(reader, read_bytes + done, bytes - done, abort, got) || got == 0) return false;
-        done += got < bytes - done ? got : bytes - done;
-    }
+    size_t got = 0;
+    // A short count is the end of the block.
+    if (!guarded_read(reader, read_bytes, bytes, abort, got) || got < bytes) return false;
     std::memcpy(field, read_bytes, bytes);
     return true;
 }

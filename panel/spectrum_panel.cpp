@@ -20,8 +20,9 @@ gdi::dc as_gdi(HDC dc) { return reinterpret_cast<gdi::dc>(dc); }
 spectrum_panel::spectrum_panel() { renderer_set_defaults(renderer); }
 
 spectrum_panel::~spectrum_panel() {
+    // Whatever the teardown raises (a host object's release included) stays here.
     barrier([&] { close_settings_dialogs(*this); });
-    renderer.stream.reset();
+    barrier([&] { renderer.stream.reset(); });
     renderer.block.set_data_size(0);
     barrier([&] { host.reset(); });
 }
@@ -86,8 +87,10 @@ void spectrum_panel::add_menu_items(menu_hook& hook) {
 }
 
 void spectrum_panel::replace_host(const counted_ptr<panel_host>& new_host) {
-    counted_ptr<panel_host> kept(new_host);  // the caller's slot may be our own
-    host = kept;
+    panel_host* incoming = new_host.get();
+    if (incoming == host.get()) return;
+    host.reset();
+    host.assign(incoming);
 }
 
 void spectrum_panel::create_panel_window(HWND parent, const window_position& position) {
