@@ -28,11 +28,15 @@ void select_bitmap(spectrum_renderer& r) {
     if (r.memory_dc && r.dib && !r.old_bitmap) r.old_bitmap = gdi::select_object(r.memory_dc, r.dib);
 }
 
-void make_bitmap(spectrum_renderer& r) {
-    release_bitmap(r);
+void drop_column_map(spectrum_renderer& r) {
     r.column_end_bins.reset();
     r.bar_scratch.reset();
     r.peak_scratch.reset();
+}
+
+void make_bitmap(spectrum_renderer& r) {
+    release_bitmap(r);
+    drop_column_map(r);
     r.dib = gdi::create_dib(r.bitmap_width, r.bitmap_height, &r.pixels);
     if (!r.dib) r.pixels = nullptr;
     select_bitmap(r);
@@ -81,9 +85,7 @@ void renderer_set_defaults(spectrum_renderer& r) {
     r.old_bitmap = nullptr;
     r.dib = nullptr;
     r.pixels = nullptr;
-    r.column_end_bins.reset();
-    r.bar_scratch.reset();
-    r.peak_scratch.reset();
+    drop_column_map(r);
     for (int32_t& column : r.zone_last_column) column = -1;
     r.layout_rate = default_layout_rate;
     r.fft_size = default_fft_size;
@@ -175,9 +177,7 @@ void renderer_free(spectrum_renderer& r) {
     r.dib = nullptr;
     r.old_bitmap = nullptr;
     r.pixels = nullptr;
-    r.column_end_bins.reset();
-    r.bar_scratch.reset();
-    r.peak_scratch.reset();
+    drop_column_map(r);
     r.stream.reset();
     // Zero sizes make the next renderer_init lay out and create everything anew.
     r.width = r.height = 0;
