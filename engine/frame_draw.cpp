@@ -35,8 +35,8 @@ uint32_t blend_channel(uint32_t full, uint32_t background, double weight) {
 }
 
 // A bar's pixel and height from its column's peak. The peak is at least 0 but may be huge or
-// infinite, and with no rows infinity times 0 is NaN: only a height known to be below `rows`
-// is converted.
+// infinite, and with no rows infinity times 0 is NaN: the height is clamped before it is
+// converted, and the loop has no branch, so it runs on vectors.
 void make_bars(const frame_target& target, const frame_colors& colors, float level_scale) {
     const uint32_t width = target.width, rows = target.height;
     const uint32_t full_red = red_of(colors.max_color), full_green = green_of(colors.max_color),
@@ -55,7 +55,9 @@ void make_bars(const frame_target& target, const frame_colors& colors, float lev
         pixels[c] = make_pixel(blend_channel(full_red, back_red, weight), blend_channel(full_green, back_green, weight),
                                blend_channel(full_blue, back_blue, weight));
         const double height = peak * double(level_scale);
-        heights[c] = height < convertible_rows ? uint32_t(int32_t(height)) : rows;
+        const double clamped = height < convertible_rows ? height : convertible_rows;  // NaN too
+        const uint32_t converted = uint32_t(int32_t(clamped));
+        heights[c] = clamped < convertible_rows ? converted : rows;
     }
 }
 
@@ -73,42 +75,40 @@ void fill_bar_row(pixel_value* __restrict line, const pixel_value* __restrict ba
     }
 }
 
-// Rows up to 64 are drawn from a template line: it starts as the bottom row, is copied into
-// the bitmap row by row, and loses each bar in the row where the bar ends. Every pixel of the
-// bitmap is written once, by a block copy; the template changes once per column.
+// Bitmaps of up to 64 rows are drawn from a template line: it starts as the bottom row, is
+// copied into the bitmap row by row, and loses each bar in the row where the bar ends (above
+// the tallest bar it is all background). Every pixel of the bitmap is written once, by a block
+// copy; the template changes once per column.
 constexpr uint32_t template_rows = 64;
 constexpr uint32_t no_column = UINT32_MAX;
 
-void fill_rows_from_template(const frame_target& target, pixel_value background, uint32_t tallest) {
+void fill_rows_from_template(const frame_target& target, pixel_value background) {
     const uint32_t width = target.width;
     const pixel_value* bar_pixels = target.bar_scratch;
     const uint32_t* bar_heights = target.bar_scratch + width;
     pixel_value* line_template = target.bar_scratch + 2 * size_t(width);
     uint32_t* next_ending = target.bar_scratch + 3 * size_t(width);
     uint32_t first_ending[template_rows + 1];
-    std::fill(first_ending, first_ending + tallest + 1, no_column);
+    std::fill(first_ending, first_ending + target.height + 1, no_column);
+    for (uint32_t c = 0; c < width; ++c) line_template[c] = bar_heights[c] ? bar_pixels[c] : background;
     for (uint32_t c = width; c-- > 0;) {
         const uint32_t height = bar_heights[c];
-        line_template[c] = height ? bar_pixels[c] : background;
-        if (height) {
-            next_ending[c] = first_ending[height];
-            first_ending[height] = c;
-        }
+        next_ending[c] = first_ending[height];
+        first_ending[height] = c;
     }
-    for (uint32_t row = 0; row < tallest; ++row) {
+    for (uint32_t row = 0; row < target.height; ++row) {
         std::copy(line_template, line_template + width, target.pixels + size_t(row) * width);
         for (uint32_t c = first_ending[row + 1]; c != no_column; c = next_ending[c]) line_template[c] = background;
     }
 }
 
 void fill_rows(const frame_target& target, pixel_value background, uint32_t tallest) {
-    const uint32_t width = target.width;
-    uint32_t row = 0;
-    if (tallest <= template_rows) {
-        fill_rows_from_template(target, background, tallest);
-        row = tallest;
+    if (target.height <= template_rows) {
+        fill_rows_from_template(target, background);
+        return;
     }
-    for (; row < target.height; ++row) {
+    const uint32_t width = target.width;
+    for (uint32_t row = 0; row < target.height; ++row) {
         pixel_value* line = target.pixels + size_t(row) * width;
         if (row >= tallest) {
             std::fill(line, line + width, background);
