@@ -73,7 +73,8 @@ printf '\x07\x00' >"$work/damaged.bin"
 preview --run-for 0.5 --settings "$(win "$work/damaged.bin")" >"$work/damaged.out" 2>&1
 check "a damaged settings file is no error" test $? -eq 0
 check "a damaged settings file gives the reading defaults" \
-  test "$(xxd -p "$work/damaged.bin" | tr -d '\n')" = "1000000002000000ffb1b10048000000""01000000"
+  test "$(python3 -c 'import sys; print(open(sys.argv[1], "rb").read().hex())' "$work/damaged.bin")" = \
+       "1000000002000000ffb1b1004800000001000000"
 
 echo "preview tests: $failures failed"
 [ "$failures" -eq 0 ]
