@@ -12,14 +12,16 @@ struct spectrum_values {
     uint32_t data_size;     // number of floats in values
 };
 
+constexpr uint32_t bar_scratch_per_column = 2;
+
 struct frame_target {
     pixel_value* pixels;             // rows of width pixels, the bottom row first
     uint32_t width;
     uint32_t height;
     const uint32_t* column_end_bins; // width entries
     const int32_t* zone_last_column; // zone_count entries
-    // 4 * width entries of scratch owned with the column map: the bar pixels, the bar
-    // heights, a template line and a list link per column, as plain arrays.
+    // bar_scratch_per_column * width entries of scratch owned with the column map: each
+    // column's bar pixel and bar height, as plain arrays.
     uint32_t* bar_scratch;
     float* peak_scratch;             // width entries of scratch: each column's peak
 };

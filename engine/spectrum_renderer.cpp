@@ -41,7 +41,7 @@ void make_bitmap(spectrum_renderer& r) {
     if (!r.dib) r.pixels = nullptr;
     select_bitmap(r);
     r.column_end_bins.reset(new uint32_t[uint32_t(r.bitmap_width)]);
-    r.bar_scratch.reset(new uint32_t[4 * size_t(uint32_t(r.bitmap_width))]);
+    r.bar_scratch.reset(new uint32_t[bar_scratch_per_column * size_t(uint32_t(r.bitmap_width))]);
     r.peak_scratch.reset(new float[uint32_t(r.bitmap_width)]);
 }
 

@@ -166,7 +166,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     uint32_t untouched_top = 1;
     while (untouched_top == (background >> 24) || untouched_top == (tick >> 24)) ++untouched_top;
     std::vector<pixel_value> pixels(size_t(columns) * rows, (untouched_top << 24) | 0x123456);
-    std::vector<uint32_t> scratch(4 * size_t(columns));
+    std::vector<uint32_t> scratch(bar_scratch_per_column * size_t(columns));
     std::vector<float> peaks(columns);
     const frame_target target{pixels.data(), columns,        rows,           end_bins.data(), plan.zone_last_column,
                               scratch.data(), peaks.data()};

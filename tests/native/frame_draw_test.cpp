@@ -19,7 +19,7 @@ struct frame_fixture {
     std::vector<float> peak_scratch;
     int32_t last_columns[zone_count];
 
-    frame_fixture(uint32_t w, uint32_t h) : width(w), height(h), pixels(w * h, 0xDEADBEEF), end_bins(w), bar_scratch(4 * w), peak_scratch(w) {
+    frame_fixture(uint32_t w, uint32_t h) : width(w), height(h), pixels(w * h, 0xDEADBEEF), end_bins(w), bar_scratch(bar_scratch_per_column * w), peak_scratch(w) {
         for (uint32_t c = 0; c < w; ++c) end_bins[c] = c + 1;
         for (int i = 0; i < zone_count; ++i) last_columns[i] = int32_t(w) - 1;
     }
