@@ -32,7 +32,7 @@ struct spectrum_renderer {
     uint32_t layout_rate;
     uint32_t fft_size;
     double last_time;
-    std::unique_ptr<uint32_t[]> bar_scratch;  // drawing scratch, 4 entries per column
+    std::unique_ptr<uint32_t[]> bar_scratch;  // drawing scratch, bar_scratch_per_column per column
     std::unique_ptr<float[]> peak_scratch;    // drawing scratch, 1 entry per column
 };
 
