@@ -1,5 +1,7 @@
 #include "tests/dialog/dialog_harness.h"
 
+#include "tests/support/readback_surface.h"
+
 #include <commctrl.h>
 
 #include "tests/support/win32_objects.h"
@@ -87,36 +89,17 @@ void drag_thumb(HWND trackbar, int steps, int dx) {
 }
 
 std::vector<uint32_t> draw_item(HWND dialog, int id, UINT item_state, int width, int height) {
-    BITMAPINFO info = {};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    void* bits = nullptr;
-    HDC dc = CreateCompatibleDC(nullptr);
-    HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ previous = SelectObject(dc, bitmap);
-
+    readback_surface surface(width, height);
     DRAWITEMSTRUCT item = {};
     item.CtlType = ODT_BUTTON;
     item.CtlID = static_cast<UINT>(id);
     item.itemAction = ODA_DRAWENTIRE;
     item.itemState = item_state;
     item.hwndItem = GetDlgItem(dialog, id);
-    item.hDC = dc;
+    item.hDC = surface.dc;
     item.rcItem = {0, 0, width, height};
     SendMessageW(dialog, WM_DRAWITEM, static_cast<WPARAM>(id), reinterpret_cast<LPARAM>(&item));
-    GdiFlush();
-
-    const auto* pixels = static_cast<const uint32_t*>(bits);
-    std::vector<uint32_t> result(pixels, pixels + width * height);
-    for (auto& pixel : result) pixel &= 0x00FFFFFF;
-    SelectObject(dc, previous);
-    DeleteObject(bitmap);
-    DeleteDC(dc);
-    return result;
+    return surface.pixels();
 }
 
 void click(HWND dialog, int id) { SendDlgItemMessageW(dialog, id, BM_CLICK, 0, 0); }

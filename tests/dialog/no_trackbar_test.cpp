@@ -8,6 +8,7 @@
 #include "dialog/settings_dialog.h"
 #include "host/module_state.h"
 #include "panel/spectrum_panel.h"
+#include "tests/support/win32_objects.h"
 
 TEST(NoTrackbarTest, OpeningAnswersTrueAndLeavesNoDialog) {
     HMODULE common_controls = LoadLibraryW(L"comctl32.dll");
@@ -21,5 +22,5 @@ TEST(NoTrackbarTest, OpeningAnswersTrueAndLeavesNoDialog) {
     panel.assign(new spectrum_panel());
     EXPECT_TRUE(open_settings_dialog(*panel, nullptr));
     EXPECT_TRUE(panel->settings_dialogs.empty());
-    EXPECT_EQ(FindWindowW(nullptr, L"Nelk Spectrum Configuration"), nullptr);
+    EXPECT_EQ(count_thread_windows(), 0u) << "no dialog, not even a hidden one";
 }

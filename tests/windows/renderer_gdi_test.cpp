@@ -9,42 +9,11 @@
 
 #include "engine/spectrum_renderer.h"
 #include "standins/scripted_player.h"
+#include "tests/support/readback_surface.h"
 #include "tests/support/win32_objects.h"
 
 namespace {
 gdi::dc as_gdi(HDC dc) { return reinterpret_cast<gdi::dc>(dc); }
-
-// A 32-bit top-down DIB selected into a memory DC, to blit into and read back.
-struct readback_surface {
-    HDC dc = CreateCompatibleDC(nullptr);
-    HBITMAP bitmap = nullptr;
-    HGDIOBJ previous = nullptr;
-    uint32_t* bits = nullptr;
-    int width, height;
-
-    readback_surface(int w, int h) : width(w), height(h) {
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        info.bmiHeader.biWidth = w;
-        info.bmiHeader.biHeight = -h;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        info.bmiHeader.biCompression = BI_RGB;
-        void* memory = nullptr;
-        bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &memory, nullptr, 0);
-        bits = static_cast<uint32_t*>(memory);
-        previous = SelectObject(dc, bitmap);
-    }
-    ~readback_surface() {
-        SelectObject(dc, previous);
-        DeleteObject(bitmap);
-        DeleteDC(dc);
-    }
-    uint32_t at(int x, int y) const {
-        GdiFlush();
-        return bits[y * width + x] & 0x00FFFFFF;
-    }
-};
 
 class RendererGdiTest : public ::testing::Test {
 protected:
