@@ -23,12 +23,6 @@ BOOL CALLBACK find_settings_dialog(HWND window, LPARAM found) {
     return FALSE;
 }
 
-uint32_t window_pixel(HWND window, int x, int y) {
-    HDC dc = GetDC(window);
-    const COLORREF color = GetPixel(dc, x, y);
-    ReleaseDC(window, dc);
-    return to_rgb_pixel(color);
-}
 }  // namespace
 
 TEST(ComponentDialogTest, ConfigureRecolourSunkenTicksAndClose) {

@@ -1,55 +1,14 @@
 #include "tests/dialog/dialog_harness.h"
 
-#include "tests/support/readback_surface.h"
-
 #include <commctrl.h>
 
+#include "standins/component_loader.h"
+#include "tests/support/readback_surface.h"
 #include "tests/support/win32_objects.h"
 
-void register_common_controls() {
-    INITCOMMONCONTROLSEX controls = {sizeof(controls), ICC_BAR_CLASSES};
-    InitCommonControlsEx(&controls);
-}
-
 HMODULE component_module() {
-    static HMODULE module = [] {
-        wchar_t program[MAX_PATH];
-        const DWORD length = GetModuleFileNameW(nullptr, program, MAX_PATH);
-        std::wstring path(program, length);
-        path = path.substr(0, path.find_last_of(L"\\/") + 1) + L"foo_uie_vis_nelk.dll";
-        return LoadLibraryW(path.c_str());
-    }();
+    static HMODULE module = LoadLibraryW(component_path_beside_program().c_str());
     return module;
-}
-
-namespace {
-LRESULT CALLBACK plain_window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-    return DefWindowProcW(window, message, wparam, lparam);
-}
-
-const wchar_t* top_window_class() {
-    static const wchar_t* name = [] {
-        WNDCLASSW window_class = {};
-        window_class.lpfnWndProc = plain_window_proc;
-        window_class.hInstance = GetModuleHandleW(nullptr);
-        window_class.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-        window_class.lpszClassName = L"nelk_dialog_test_top";
-        RegisterClassW(&window_class);
-        return window_class.lpszClassName;
-    }();
-    return name;
-}
-}  // namespace
-
-top_window::top_window(bool visible, int width, int height) {
-    const DWORD style = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | (visible ? WS_VISIBLE : 0);
-    handle = CreateWindowExW(0, top_window_class(), L"test", style, 0, 0, width, height, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
-    pump_messages();
-}
-
-top_window::~top_window() {
-    if (IsWindow(handle)) DestroyWindow(handle);
-    pump_messages();
 }
 
 std::wstring control_text(HWND dialog, int id) {
@@ -104,6 +63,3 @@ std::vector<uint32_t> draw_item(HWND dialog, int id, UINT item_state, int width,
 
 void click(HWND dialog, int id) { SendDlgItemMessageW(dialog, id, BM_CLICK, 0, 0); }
 
-uint32_t to_rgb_pixel(COLORREF color) {
-    return (GetRValue(color) << 16) | (GetGValue(color) << 8) | GetBValue(color);
-}

@@ -6,22 +6,11 @@
 #include <string>
 #include <vector>
 
-// Registers the trackbar class, as the host process does.
-void register_common_controls();
+#include "standins/panel_frame.h"       // register_common_controls, as the host process does
+#include "tests/support/test_windows.h"  // top_window, to_rgb_pixel, window_pixel
 
 // The built component next to the test program, loaded once for the whole run.
 HMODULE component_module();
-
-// A top-level window to own dialogs and hold panel windows. Visible only when asked: under
-// Wine without a window manager every visible top-level window takes seconds to go.
-class top_window {
-public:
-    explicit top_window(bool visible = false, int width = 400, int height = 200);
-    ~top_window();
-    top_window(const top_window&) = delete;
-    top_window& operator=(const top_window&) = delete;
-    HWND handle = nullptr;
-};
 
 std::wstring control_text(HWND dialog, int id);
 int trackbar_position(HWND dialog, int id);
@@ -43,5 +32,3 @@ std::vector<uint32_t> draw_item(HWND dialog, int id, UINT item_state, int width,
 
 // Clicks a button: BN_CLICKED reaches its parent.
 void click(HWND dialog, int id);
-
-uint32_t to_rgb_pixel(COLORREF color);

@@ -9,13 +9,7 @@
 #include "standins/component_loader.h"
 #include "standins/framework_objects.h"
 #include "standins/scripted_player.h"
-
-class parent_window {
-public:
-    parent_window(int width = 600, int height = 300);
-    ~parent_window();
-    HWND handle = nullptr;
-};
+#include "tests/support/test_windows.h"
 
 // Top-level windows that live as long as the test program: making and destroying one costs
 // seconds under Wine on a virtual display. `index` tells several apart.
@@ -31,9 +25,6 @@ struct live_component {
     std::unique_ptr<component_loader> loader;
     counted_ptr<recording_panel_host> host = recording_panel_host::make();
 };
-
-// The colour of the window's client pixel at (x, y), as 0x00RRGGBB.
-uint32_t window_pixel(HWND window, int x, int y);
 
 // One timer tick of the panel's spectrum timer, delivered at once.
 void tick(HWND panel_window);

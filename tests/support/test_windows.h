@@ -1,0 +1,23 @@
+#pragma once
+// Plain windows for the Windows tests to hold panels and own dialogs, and reading a window's
+// pixels back.
+#include <windows.h>
+
+#include <cstdint>
+
+// A top-level window of a plain class. Visible only when asked: a visible top-level window
+// costs time to go under Wine on a virtual display.
+class top_window {
+public:
+    explicit top_window(bool visible = false, int width = 400, int height = 200);
+    ~top_window();
+    top_window(const top_window&) = delete;
+    top_window& operator=(const top_window&) = delete;
+    HWND handle = nullptr;
+};
+
+// A COLORREF as 0x00RRGGBB.
+uint32_t to_rgb_pixel(COLORREF color);
+
+// The colour of the window's client pixel at (x, y), as 0x00RRGGBB.
+uint32_t window_pixel(HWND window, int x, int y);
