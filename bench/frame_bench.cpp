@@ -4,9 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -14,53 +12,11 @@
 #include "bench/allocation_counter.h"
 #include "engine/spectrum_renderer.h"
 #include "host/service_lookup.h"
-#include "standins/counted_impl.h"
+#include "standins/ready_spectrum.h"
 #include "standins/service_registry.h"
 #include "tests/support/recording_gdi.h"
 
 namespace {
-
-// A stream that moves on by 10 ms per call and answers a ready spectrum: the values are
-// copied into the block once, later calls only set its fields.
-class replay_stream : public counted_impl<replay_stream, vis_stream> {
-public:
-    replay_stream(uint32_t rate, uint32_t channels) : rate_(rate), channels_(channels) {}
-    bool get_playback_time(double& time) override {
-        now_ += 0.01;
-        time = now_;
-        return true;
-    }
-    void unused_5() override {}
-    bool get_spectrum(audio_block& block, double, uint32_t fft_size) override {
-        const uint32_t size = channels_ * (fft_size / 2);
-        if (values_.size() != size) {
-            values_.resize(size);
-            for (uint32_t i = 0; i < size; ++i) values_[i] = float(0.5 + 0.5 * std::sin(i * 0.37));
-        }
-        block.set_sample_rate(rate_);
-        block.set_channels(channels_, 0);
-        block.set_sample_count(fft_size / 2);
-        if (block.data_size() != size) {  // the block already holds the spectrum otherwise
-            block.set_data_size(size);
-            std::memcpy(block.data(), values_.data(), size * sizeof(float));
-        }
-        return true;
-    }
-
-private:
-    uint32_t rate_, channels_;
-    double now_ = 0.0;
-    std::vector<float> values_;
-};
-
-class replay_service : public counted_impl<replay_service, vis_service> {
-public:
-    explicit replay_service(counted_ptr<replay_stream> stream) : stream_(std::move(stream)) {}
-    void open_stream(counted_ptr<vis_stream>& holder, uint32_t) override { holder.assign(stream_.get()); }
-
-private:
-    counted_ptr<replay_stream> stream_;
-};
 
 struct frame_case {
     int32_t width, height;
@@ -79,8 +35,9 @@ const frame_case cases[] = {
 struct renderer_fixture {
     explicit renderer_fixture(const frame_case& c) {
         recording_gdi::reset();
-        stream = replay_stream::make(c.rate, c.channels);
-        registry.add(vis_service_class, [this] { return static_cast<counted_object*>(replay_service::make(stream).detach()); });
+        stream = ready_spectrum_stream::make(c.rate, c.channels, 0.01);  // 10 ms further per frame
+        registry.add(vis_service_class,
+                     [this] { return static_cast<counted_object*>(ready_spectrum_service::make(stream).detach()); });
         set_current_host_api(&registry);
         renderer_set_defaults(renderer);
         renderer_init(renderer);
@@ -93,7 +50,7 @@ struct renderer_fixture {
         set_current_host_api(nullptr);
     }
     service_registry registry;
-    counted_ptr<replay_stream> stream;
+    counted_ptr<ready_spectrum_stream> stream;
     spectrum_renderer renderer;
 };
 

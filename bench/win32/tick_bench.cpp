@@ -3,49 +3,16 @@
 // time did not move. Prints one line per figure.
 #include <windows.h>
 
-#include <cmath>
 #include <cstdio>
-#include <cstring>
-#include <vector>
 
 #include "host/module_state.h"
 #include "panel/panel_window.h"
 #include "panel/spectrum_panel.h"
-#include "standins/counted_impl.h"
-#include "standins/framework_objects.h"
+#include "standins/ready_spectrum.h"
 #include "standins/service_registry.h"
 #include "host/service_lookup.h"
 
 namespace {
-// Answers a ready spectrum; the playback time moves only when told to.
-class replay_stream : public counted_impl<replay_stream, vis_stream> {
-public:
-    double now = 1.0;
-    bool get_playback_time(double& time) override {
-        time = now;
-        return true;
-    }
-    void unused_5() override {}
-    bool get_spectrum(audio_block& block, double, uint32_t fft_size) override {
-        const uint32_t size = 2 * (fft_size / 2);
-        block.set_sample_rate(44100);
-        block.set_channels(2, 0);
-        block.set_sample_count(fft_size / 2);
-        if (block.data_size() != size) {
-            block.set_data_size(size);
-            for (uint32_t i = 0; i < size; ++i) block.data()[i] = float(0.5 + 0.5 * std::sin(i * 0.37));
-        }
-        return true;
-    }
-};
-
-class replay_service : public counted_impl<replay_service, vis_service> {
-public:
-    explicit replay_service(counted_ptr<replay_stream> s) : stream(std::move(s)) {}
-    void open_stream(counted_ptr<vis_stream>& holder, uint32_t) override { holder.assign(stream.get()); }
-    counted_ptr<replay_stream> stream;
-};
-
 double seconds_now() {
     LARGE_INTEGER count, frequency;
     QueryPerformanceCounter(&count);
@@ -60,9 +27,12 @@ LRESULT CALLBACK parent_proc(HWND window, UINT message, WPARAM wparam, LPARAM lp
 
 int main() {
     set_module_instance(GetModuleHandleW(nullptr));
-    counted_ptr<replay_stream> stream = replay_stream::make();
+    // The playback time moves only when the loop below moves it.
+    counted_ptr<ready_spectrum_stream> stream = ready_spectrum_stream::make(44100, 2, 0.0);
+    stream->now = 1.0;
     service_registry registry;
-    registry.add(vis_service_class, [&] { return static_cast<counted_object*>(replay_service::make(stream).detach()); });
+    registry.add(vis_service_class,
+                 [&] { return static_cast<counted_object*>(ready_spectrum_service::make(stream).detach()); });
     set_current_host_api(&registry);
 
     WNDCLASSW parent_class = {};
