@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/column_layout.h"
+#include "tests/native/fft_size_model.h"
 
 namespace {
 struct laid_out {
@@ -32,6 +33,25 @@ TEST(FftSize, FollowsTheSampleRate) {
         {192000, 8192}, {4294967295u, 134217728u},
     };
     for (const auto& c : cases) EXPECT_EQ(fft_size_for_rate(c.rate), c.fft) << c.rate;
+}
+
+// Where rate / 32 is exactly a power of two the size is that power itself; one step of the
+// quotient above it, the next power.
+TEST(FftSize, AtEveryPowerOfTwoBoundary) {
+    for (uint32_t power = 1; power <= (1u << 27); power *= 2) {
+        const uint64_t boundary = uint64_t(power) * 32;
+        for (const int64_t offset : {-33, -32, -1, 0, 1, 31, 32, 33}) {
+            const int64_t rate = int64_t(boundary) + offset;
+            if (rate < 0 || rate > int64_t(UINT32_MAX)) continue;
+            EXPECT_EQ(fft_size_for_rate(uint32_t(rate)), model_fft_size(uint32_t(rate))) << rate;
+        }
+    }
+    // The model itself, on the boundaries named above.
+    const struct { uint32_t rate; uint64_t fft; } worked[] = {
+        {32767, 1024}, {32768, 1024}, {32799, 1024}, {32800, 2048}, {65536, 2048}, {65568, 4096},
+        {8192, 256},   {8224, 512},   {16384, 512},  {4096, 128},   {4127, 128},   {4128, 256},
+    };
+    for (const auto& w : worked) EXPECT_EQ(model_fft_size(w.rate), w.fft) << w.rate;
 }
 
 TEST(ZoneFractions, AreTheExactFloatBitPatterns) {
@@ -97,7 +117,7 @@ TEST(ColumnLayout, EndBinsStayOrderedAndBelowTheTopBin) {
     const uint32_t rates[] = {2, 3, 100, 4095, 8000, 11025, 22050, 44100, 48000, 88200, 96000, 192000, 384000, 4294967295u};
     const int32_t widths[] = {8, 9, 31, 32, 33, 100, 256, 1000, 1024, 4096, 65535};
     for (uint32_t rate : rates) {
-        const uint32_t half_fft = fft_size_for_rate(rate) / 2;
+        const uint32_t half_fft = uint32_t(model_fft_size(rate) / 2);
         for (int32_t width : widths) {
             const laid_out l = lay_out(width, 64, rate);
             ASSERT_GE(l.plan.columns, 1u);

@@ -6,6 +6,7 @@
 #include "host/exceptions.h"
 #include "host/service_lookup.h"
 #include "standins/scripted_player.h"
+#include "tests/native/failing_allocation.h"
 
 TEST(AudioBlock, StartsEmpty) {
     audio_block block;
@@ -41,6 +42,32 @@ TEST(AudioBlock, SizeBeyondThirtyTwoBitsOfBytesRaisesAndKeepsTheBlock) {
     EXPECT_THROW(block.set_data_size(0x40000000u), std::bad_alloc);
     EXPECT_EQ(block.data_size(), 3u);
     EXPECT_EQ(block.data()[2], 7.0f);
+}
+
+// Storage is obtained before the size changes: a growth whose allocation answers null raises
+// bad_alloc and leaves size, storage and values as they were.
+TEST(AudioBlock, FailedGrowthRaisesAndKeepsTheBlock) {
+    const struct { uint32_t from, to; } cases[] = {{0, 1}, {0, 2048}, {3, 4}, {3, 1000}, {1024, 4096}};
+    for (const auto& c : cases) {
+        audio_block block;
+        block.set_data_size(c.from);
+        for (uint32_t i = 0; i < c.from; ++i) block.data()[i] = float(i + 1);
+        const float* storage = block.data();
+        const int failed_before = failed_allocations();
+        fail_next_allocations(1);
+        EXPECT_THROW(block.set_data_size(c.to), std::bad_alloc) << c.from << " to " << c.to;
+        fail_next_allocations(0);
+        EXPECT_EQ(failed_allocations(), failed_before + 1) << "the growth asked for memory";
+        EXPECT_EQ(block.data_size(), c.from) << c.from << " to " << c.to;
+        EXPECT_EQ(block.data(), storage) << c.from << " to " << c.to;
+        for (uint32_t i = 0; i < c.from; ++i) ASSERT_EQ(block.data()[i], float(i + 1)) << i;
+        block.set_data_size(c.to);
+        EXPECT_EQ(block.data_size(), c.to) << "the next growth succeeds";
+        ASSERT_NE(block.data(), nullptr);
+        if (c.from) {
+            EXPECT_EQ(block.data()[c.from - 1], float(c.from));
+        }
+    }
 }
 
 TEST(AudioBlock, SettersStoreWithoutChecks) {
