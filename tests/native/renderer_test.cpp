@@ -1,10 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "engine/spectrum_renderer.h"
 #include "host/exceptions.h"
 #include "standins/scripted_player.h"
+#include "tests/native/failing_allocation.h"
+#include "tests/native/fft_size_model.h"
+#include "tests/native/pixel_model.h"
 #include "tests/support/recording_gdi.h"
 
 namespace {
@@ -23,7 +30,7 @@ protected:
 
     pixel_value at(uint32_t row, uint32_t column) const { return r.pixels[row * uint32_t(r.bitmap_width) + column]; }
     bool all_background() const {
-        const pixel_value background = to_pixel(r.display_color);
+        const pixel_value background = model_pixel(r.display_color);
         for (uint32_t i = 0; i < uint32_t(r.bitmap_width * r.bitmap_height); ++i) {
             const uint32_t row = i / uint32_t(r.bitmap_width), column = i % uint32_t(r.bitmap_width);
             if (row < 2 && r.show_ticks == 1) continue;
@@ -33,6 +40,7 @@ protected:
         return true;
     }
     bool has_bars() const { return !all_background(); }
+    std::vector<pixel_value> frame() const { return {r.pixels, r.pixels + r.bitmap_width * r.bitmap_height}; }
 
     // A stream playing a full-scale spectrum at `rate`.
     void play(uint32_t rate, double time) {
@@ -328,4 +336,135 @@ TEST_F(RendererTest, StreamExceptionsPassToTheCaller) {
     EXPECT_TRUE(has_bars()) << "the frame is kept";
     player->stream->spectrum.raise = false;
     EXPECT_TRUE(renderer_update(r, false));
+}
+
+namespace {
+enum class shown { kept, bars, background };
+const std::optional<double> stopped;  // get_playback_time answers false
+const double nan_time = std::nan("");
+
+struct fetch_step {
+    std::optional<double> time;
+    bool spectrum_answer, force;
+    bool want_answer;
+    double want_last_time;  // NaN: a NaN
+    size_t want_spectra_asked;
+    shown want_frame;
+};
+struct fetch_case {
+    const char* name;
+    std::vector<fetch_step> steps;
+};
+}  // namespace
+
+// The time decides: a new one (by exact comparison) fetches, a standing one keeps the frame,
+// a failing one after a shown spectrum (time 0 or more) clears the bars once.
+TEST_F(RendererTest, FetchFollowsThePlaybackTime) {
+    const fetch_case cases[] = {
+        {"stop right after a spectrum at time 0",
+         {{0.0, true, false, true, 0.0, 1, shown::bars},
+          {stopped, true, false, true, -1.0, 1, shown::background},
+          {stopped, true, false, false, -1.0, 1, shown::kept},
+          {stopped, true, true, true, -1.0, 1, shown::background}}},
+        {"pause at time 0",
+         {{0.0, true, false, true, 0.0, 1, shown::bars},
+          {0.0, true, false, false, 0.0, 1, shown::kept},
+          {-0.0, true, false, false, 0.0, 1, shown::kept},
+          {0.0, true, true, true, 0.0, 1, shown::background},
+          {stopped, true, false, true, -1.0, 1, shown::background}}},
+        {"a time going back is a new time",
+         {{2.0, true, false, true, 2.0, 1, shown::bars},
+          {1.0, true, false, true, 1.0, 2, shown::bars},
+          {1.0, true, false, false, 1.0, 2, shown::kept}}},
+        {"no spectrum for time 0 leaves nothing to clear",
+         {{0.0, false, false, false, -1.0, 1, shown::kept},
+          {stopped, true, false, false, -1.0, 1, shown::kept},
+          {0.0, true, false, true, 0.0, 2, shown::bars}}},
+        {"no spectrum for a new time keeps the time of the shown one",
+         {{1.0, true, false, true, 1.0, 1, shown::bars},
+          {2.0, false, false, false, 1.0, 2, shown::kept},
+          {2.0, true, false, true, 2.0, 3, shown::bars},
+          {stopped, true, false, true, -1.0, 3, shown::background}}},
+        {"NaN times never stand still and never count as shown",
+         {{nan_time, true, false, true, nan_time, 1, shown::bars},
+          {nan_time, true, false, true, nan_time, 2, shown::bars},
+          {stopped, true, false, false, nan_time, 2, shown::kept}}},
+    };
+    for (const fetch_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        renderer_free(r);
+        renderer_set_defaults(r);
+        player.reset();
+        player = std::make_unique<scripted_player>();
+        renderer_init(r);
+        play(48000, 0.0);
+        int step_number = 0;
+        for (const fetch_step& step : c.steps) {
+            SCOPED_TRACE(++step_number);
+            player->stream->time = step.time;
+            player->stream->spectrum.answer = step.spectrum_answer;
+            const std::vector<pixel_value> before = frame();
+            EXPECT_EQ(renderer_update(r, step.force), step.want_answer);
+            if (std::isnan(step.want_last_time)) {
+                EXPECT_TRUE(std::isnan(r.last_time)) << r.last_time;
+            } else {
+                EXPECT_EQ(r.last_time, step.want_last_time);
+            }
+            EXPECT_EQ(player->stream->times_asked.size(), step.want_spectra_asked);
+            EXPECT_EQ(r.block.data_size() != 0, step.want_frame == shown::bars) << "the block holds only a new spectrum";
+            switch (step.want_frame) {
+                case shown::kept: EXPECT_EQ(frame(), before); break;
+                case shown::bars: EXPECT_TRUE(has_bars()); break;
+                case shown::background: EXPECT_TRUE(all_background()); break;
+            }
+        }
+    }
+}
+
+// After a spectrum at a rate, the next one is asked for with the size the rate calls for.
+TEST_F(RendererTest, NextSpectrumIsAskedWithTheSizeOfTheNewRate) {
+    renderer_init(r);
+    double time = 1.0;
+    for (uint32_t rate : {32767u, 32768u, 32799u, 32800u, 65536u, 65568u, 8192u, 8224u, 4127u, 4128u, 16384u}) {
+        play(rate, time += 1.0);
+        ASSERT_TRUE(renderer_update(r, false));
+        play(rate, time += 1.0);
+        ASSERT_TRUE(renderer_update(r, false));
+        EXPECT_EQ(player->stream->fft_sizes_asked.back(), model_fft_size(rate)) << rate;
+        EXPECT_EQ(r.fft_size, model_fft_size(rate)) << rate;
+        EXPECT_TRUE(has_bars()) << rate;
+    }
+}
+
+// The player's visualisation service is found under its class GUID as the player writes it:
+// {98B00B13-8C0E-49FF-B17C-5E537D3AE4B7}, held in memory as these bytes.
+TEST_F(RendererTest, FindsTheVisualisationServiceUnderItsClassGuid) {
+    const uint8_t bytes[16] = {0x13, 0x0B, 0xB0, 0x98, 0x0E, 0x8C, 0xFF, 0x49,
+                               0xB1, 0x7C, 0x5E, 0x53, 0x7D, 0x3A, 0xE4, 0xB7};
+    guid player_class;
+    std::memcpy(&player_class, bytes, sizeof bytes);
+    player.reset();
+    player = std::make_unique<scripted_player>(0);
+    counted_ptr<scripted_vis_stream> stream = player->stream;
+    player->registry.add(player_class, [stream]() -> counted_object* {
+        return scripted_vis_service::make(stream).detach();
+    });
+    renderer_init(r);
+    EXPECT_EQ(r.stream.get(), stream.get());
+}
+
+// A growth of the block that fails inside get_spectrum reaches the caller as bad_alloc; the
+// frame and the time are kept, and the next tick fetches again.
+TEST_F(RendererTest, FailedBlockGrowthPassesToTheCaller) {
+    renderer_init(r);
+    play(48000, 1.0);
+    const std::vector<pixel_value> before = frame();
+    fail_next_allocations(1);
+    EXPECT_THROW(renderer_update(r, false), std::bad_alloc);
+    fail_next_allocations(0);
+    EXPECT_EQ(r.last_time, -1.0);
+    EXPECT_EQ(r.block.data_size(), 0u);
+    EXPECT_EQ(frame(), before);
+    EXPECT_TRUE(renderer_update(r, false));
+    EXPECT_TRUE(has_bars());
 }
