@@ -17,6 +17,7 @@
 #include "standins/audio/demo_signal.h"
 #include "standins/audio/spectrum_analyser.h"
 #include "standins/audio/wav_reader.h"
+#include "tests/native/pixel_model.h"
 #include "tests/support/recording_gdi.h"
 
 namespace {
@@ -497,7 +498,7 @@ protected:
     }
     bool all_background_above_ticks() const {
         const uint32_t w = uint32_t(r.bitmap_width), h = uint32_t(r.bitmap_height);
-        for (uint32_t i = 2 * w; i < w * h; ++i) if (r.pixels[i] != to_pixel(r.display_color)) return false;
+        for (uint32_t i = 2 * w; i < w * h; ++i) if (r.pixels[i] != model_pixel(r.display_color)) return false;
         return true;
     }
 
@@ -549,7 +550,7 @@ TEST_F(AudioVisTest, PanelShowsTheSineHoldsWhilePausedAndClearsOnStop) {
     uint32_t tallest_column = 0, tallest = 0;
     for (uint32_t c = 0; c < uint32_t(r.bitmap_width); ++c) {
         uint32_t h = 0;
-        while (h < uint32_t(r.bitmap_height) && r.pixels[h * uint32_t(r.bitmap_width) + c] != to_pixel(r.display_color)) ++h;
+        while (h < uint32_t(r.bitmap_height) && r.pixels[h * uint32_t(r.bitmap_width) + c] != model_pixel(r.display_color)) ++h;
         if (h > tallest) { tallest = h; tallest_column = c; }
     }
     EXPECT_LE(tallest_column, uint32_t(r.zone_last_column[0]));

@@ -11,6 +11,8 @@
 
 #include "engine/column_layout.h"
 #include "engine/frame_draw.h"
+#include "tests/native/fft_size_model.h"
+#include "tests/native/pixel_model.h"
 
 namespace {
 struct frame_input {
@@ -24,8 +26,8 @@ struct frame_input {
 
 // The frame drawn one pixel at a time, the slow and obvious way.
 std::vector<pixel_value> reference_frame(const frame_input& in) {
-    const pixel_value background = to_pixel(in.colors.display_color);
-    const pixel_value tick = to_pixel(in.colors.max_color);
+    const pixel_value background = model_pixel(in.colors.display_color);
+    const pixel_value tick = model_pixel(in.colors.max_color);
     std::vector<pixel_value> pixels(size_t(in.width) * in.height, background);
     if (uint64_t(in.channels) * in.half_fft == in.data_size) {
         const float level_scale = float(double(in.height) * double(0.8f));
@@ -42,8 +44,9 @@ std::vector<pixel_value> reference_frame(const frame_input& in) {
                 return uint32_t(std::trunc(double(full) * weight + double(back) * (1.0 - weight)));
             };
             const color_value full = in.colors.max_color, back = in.colors.display_color;
-            const pixel_value bar = make_pixel(blend(red_of(full), red_of(back)), blend(green_of(full), green_of(back)),
-                                               blend(blue_of(full), blue_of(back)));
+            const pixel_value bar = model_pixel_of_channels(blend(model_channel(full, 0), model_channel(back, 0)),
+                                                            blend(model_channel(full, 1), model_channel(back, 1)),
+                                                            blend(model_channel(full, 2), model_channel(back, 2)));
             const double scaled = std::trunc(double(peak) * double(level_scale));
             const uint32_t bar_height = scaled <= double(in.height) ? uint32_t(scaled) : in.height;  // NaN: no rows
             for (uint32_t row = 0; row < bar_height; ++row) pixels[size_t(row) * in.width + c] = bar;
@@ -88,7 +91,7 @@ private:
     color_value pick_color() {
         if (chance(0.5)) return uint32_t(random_());
         const uint32_t levels[] = {0, 1, 127, 128, 254, 255};
-        return make_color(levels[below(6)], levels[below(6)], levels[below(6)]) | (chance(0.2) ? 0xFF000000u : 0u);
+        return levels[below(6)] | levels[below(6)] << 8 | levels[below(6)] << 16 | (chance(0.2) ? 0xFF000000u : 0u);
     }
 
     uint32_t pick_channels() {
@@ -102,7 +105,7 @@ private:
     void choose_layout(frame_input& in) {
         static const uint32_t rates[] = {2, 100, 8000, 11025, 22050, 44100, 48000, 96000, 192000, 384000};
         const uint32_t rate = rates[below(std::size(rates))];
-        const uint32_t fft_size = fft_size_for_rate(rate);
+        const uint32_t fft_size = uint32_t(model_fft_size(rate));
         in.half_fft = fft_size / 2;
         const int32_t width = int32_t(chance(0.2) ? in_range(1, 40) : in_range(1, 1100));
         const int32_t height = int32_t(chance(0.2) ? in_range(0, 8) : in_range(0, 70));
