@@ -12,8 +12,10 @@ class kept_string : public host_string {
 public:
     void unused_1() override {}
     void unused_2() override {}
+    // The component hands every text whole, with the length that has all bits set. Any other
+    // length is kept as a marker in place of the text, so that a comparison of the text shows it.
     void set_text(const char* new_text, size_t length) override {
-        text = length == whole_text ? std::string(new_text) : std::string(new_text, length);
+        text = length == ~size_t(0) ? std::string(new_text) : "<length " + std::to_string(length) + ">";
         ++calls;
     }
     std::string text;

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstring>
 #include <set>
 #include <string>
 
@@ -103,12 +104,31 @@ TEST_F(ComponentTest, ClientObjectAnswers) {
         << "a second entry call answers the same client";
 }
 
+namespace {
+// The class GUIDs as the hosts write them, {F84C1030-4407-496C-B09A-14E5EC5CA1C3} for panels and
+// {10BB3EBD-DDF7-4975-A3CC-23084829453E} for version records, in their memory order.
+constexpr uint8_t panel_class_bytes[16] = {0x30, 0x10, 0x4C, 0xF8, 0x07, 0x44, 0x6C, 0x49,
+                                           0xB0, 0x9A, 0x14, 0xE5, 0xEC, 0x5C, 0xA1, 0xC3};
+constexpr uint8_t version_class_bytes[16] = {0xBD, 0x3E, 0xBB, 0x10, 0xF7, 0xDD, 0x75, 0x49,
+                                             0xA3, 0xCC, 0x23, 0x08, 0x48, 0x29, 0x45, 0x3E};
+
+guid written_guid(const uint8_t (&bytes)[16]) {
+    guid value;
+    std::memcpy(&value, bytes, sizeof value);
+    return value;
+}
+
+bool has_bytes(const guid* value, const uint8_t (&bytes)[16]) {
+    return value && std::memcmp(value, bytes, sizeof bytes) == 0;
+}
+}  // namespace
+
 TEST_F(ComponentTest, RegistrationListHoldsThePanelFactoryThenTheVersionFactory) {
     registration_entry* first = component.loader->client->service_list();
     ASSERT_NE(first, nullptr);
-    EXPECT_EQ(*first->class_guid, panel_class);
+    EXPECT_TRUE(has_bytes(first->class_guid, panel_class_bytes));
     ASSERT_NE(first->next, nullptr);
-    EXPECT_EQ(*first->next->class_guid, version_class);
+    EXPECT_TRUE(has_bytes(first->next->class_guid, version_class_bytes));
     EXPECT_EQ(first->next->next, nullptr);
 }
 
@@ -131,7 +151,7 @@ TEST_F(ComponentTest, ReadConfigSkipsEveryRecordExactly) {
 }
 
 TEST_F(ComponentTest, VersionRecord) {
-    registration_entry* entry = component.loader->find_entry(version_class);
+    registration_entry* entry = component.loader->find_entry(written_guid(version_class_bytes));
     ASSERT_NE(entry, nullptr);
     counted_ptr<counted_object> first, second;
     entry->create_instance(first);
@@ -160,9 +180,9 @@ TEST_F(ComponentTest, VersionRecord) {
     EXPECT_EQ(std::count(text.text.begin(), text.text.end(), '\n'), 8);
 
     counted_ptr<counted_object> holder;
-    EXPECT_FALSE(record->query(holder, panel_class));
+    EXPECT_FALSE(record->query(holder, written_guid(panel_class_bytes)));
     EXPECT_FALSE(holder);
-    EXPECT_TRUE(record->query(holder, version_class));
+    EXPECT_TRUE(record->query(holder, written_guid(version_class_bytes)));
     EXPECT_EQ(holder.get(), record);
 }
 
@@ -173,6 +193,12 @@ TEST_F(ComponentTest, PanelFactoryMakesIndependentPanels) {
     EXPECT_NE(a.get(), b.get());
     EXPECT_EQ(a->add_ref(), 2) << "handed out with one reference";
     EXPECT_EQ(a->release(), 1);
+    counted_ptr<counted_object> queried;
+    EXPECT_FALSE(a->query(queried, written_guid(version_class_bytes)));
+    EXPECT_FALSE(queried);
+    EXPECT_TRUE(a->query(queried, written_guid(panel_class_bytes)));
+    EXPECT_EQ(queried.get(), static_cast<counted_object*>(a.get()));
+    queried.reset();
     byte_reader block({0, 0, 0, 0});
     a->read_settings(block, 4, abort);
     byte_writer a_block, b_block;
