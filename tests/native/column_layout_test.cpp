@@ -13,7 +13,7 @@ struct laid_out {
 };
 
 laid_out lay_out(int32_t width, int32_t height, uint32_t rate) {
-    const uint32_t fft = fft_size_for_rate(rate);
+    const uint32_t fft = uint32_t(model_fft_size(rate));
     laid_out result{plan_zones(width, height, rate, fft), {}};
     result.end_bins.resize(result.plan.columns);
     fill_column_end_bins(result.plan, rate, fft, result.end_bins.data());

@@ -70,6 +70,24 @@ TEST(AudioBlock, FailedGrowthRaisesAndKeepsTheBlock) {
     }
 }
 
+// Keeping the size, and emptying, ask for no memory: with every allocation failing they still
+// succeed.
+TEST(AudioBlock, SameSizeAndEmptyingAskForNoMemory) {
+    const struct { uint32_t from, to; } cases[] = {{0, 0}, {4, 4}, {2048, 2048}, {4, 0}, {2048, 0}};
+    for (const auto& c : cases) {
+        audio_block block;
+        block.set_data_size(c.from);
+        const float* storage = block.data();
+        const int failed_before = failed_allocations();
+        fail_next_allocations(1000);
+        EXPECT_NO_THROW(block.set_data_size(c.to)) << c.from << " to " << c.to;
+        fail_next_allocations(0);
+        EXPECT_EQ(failed_allocations(), failed_before) << c.from << " to " << c.to;
+        EXPECT_EQ(block.data_size(), c.to);
+        EXPECT_EQ(block.data(), c.to ? storage : nullptr);
+    }
+}
+
 TEST(AudioBlock, SettersStoreWithoutChecks) {
     audio_block block;
     block.set_sample_rate(4294967295u);
