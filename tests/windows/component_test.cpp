@@ -154,6 +154,17 @@ TEST_F(ComponentFileTest, ExportsOneFunction) {
     EXPECT_EQ(dll.text_at_rva(dll.at_rva<DWORD>(directory.AddressOfNames)), "foobar2000_get_interface");
 }
 
+// Before Vista, a library loaded with LoadLibrary gets neither its implicit thread-local data
+// nor its TLS callbacks. The runtime's TLS directory may stay, but its template holds no data
+// of ours: only the runtime's two start and end markers.
+TEST_F(ComponentFileTest, ThreadLocalTemplateHoldsNoDataOfOurs) {
+    const IMAGE_DATA_DIRECTORY& tls = dll.directory(IMAGE_DIRECTORY_ENTRY_TLS);
+    if (!tls.VirtualAddress) return;
+    const auto& directory = dll.at_rva<IMAGE_TLS_DIRECTORY32>(tls.VirtualAddress);
+    EXPECT_LE(directory.EndAddressOfRawData - directory.StartAddressOfRawData, 8u);
+    EXPECT_EQ(directory.SizeOfZeroFill, 0u);
+}
+
 // Two builds of the same source give the same bytes: no time stamp anywhere.
 TEST_F(ComponentFileTest, CarriesNoBuildTime) {
     EXPECT_EQ(dll.headers().FileHeader.TimeDateStamp, 0u);
