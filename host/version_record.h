@@ -3,7 +3,7 @@
 #include "host/component_api.h"
 
 #ifndef NELK_MAKER_URL
-#define NELK_MAKER_URL "https://github.com/nelk-spectrum/foo_uie_vis_nelk"
+#define NELK_MAKER_URL ""
 #endif
 
 extern const char component_about_text[];

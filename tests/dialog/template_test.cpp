@@ -7,6 +7,7 @@
 #include <commctrl.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dialog/dialog_ids.h"
@@ -71,15 +72,14 @@ public:
         while (uint16_t c = word()) s += static_cast<wchar_t>(c);
         return s;
     }
-    // A string or an ordinal; standard control classes come as ordinals 0x80-0x85.
-    std::wstring text_or_ordinal() {
+    // A name field as stored: an ordinal (0xFFFF, then the number) as "#<number>", a string
+    // as itself in double quotes, case as stored.
+    std::wstring name_or_ordinal() {
         uint16_t first;
         memcpy(&first, at_, 2);
-        if (first != 0xFFFF) return text();
+        if (first != 0xFFFF) return L"\"" + text() + L"\"";
         word();
-        const uint16_t ordinal = word();
-        static const wchar_t* names[] = {L"button", L"edit", L"static", L"listbox", L"scrollbar", L"combobox"};
-        return ordinal >= 0x80 && ordinal <= 0x85 ? names[ordinal - 0x80] : L"#" + std::to_wstring(ordinal);
+        return L"#" + std::to_wstring(word());
     }
     void align_dword(const void* base) {
         while ((at_ - static_cast<const uint8_t*>(base)) % 4) ++at_;
@@ -88,6 +88,15 @@ public:
 private:
     const uint8_t* at_;
 };
+
+// Resource compilers store the predefined control classes as their ordinals, every other
+// class as its name.
+std::wstring stored_class(const std::wstring& name) {
+    const std::pair<const wchar_t*, int> ordinals[] = {{L"button", 0x80}, {L"edit", 0x81}, {L"static", 0x82}, {L"combobox", 0x85}};
+    for (const auto& [predefined, ordinal] : ordinals)
+        if (name == predefined) return L"#" + std::to_wstring(ordinal);
+    return L"\"" + name + L"\"";
+}
 
 std::wstring lower(std::wstring s) {
     for (auto& c : s) c = static_cast<wchar_t>(towlower(c));
@@ -119,8 +128,8 @@ TEST_F(TemplateTest, ResourceBytesFollowTheTable) {
     EXPECT_EQ(in.coordinate(), 0);
     EXPECT_EQ(in.coordinate(), 285);
     EXPECT_EQ(in.coordinate(), 174);
-    EXPECT_EQ(in.text_or_ordinal(), L"");  // no menu
-    EXPECT_EQ(in.text_or_ordinal(), L"");  // no class
+    EXPECT_EQ(in.name_or_ordinal(), L"\"\"");  // no menu
+    EXPECT_EQ(in.name_or_ordinal(), L"\"\"");  // no class
     EXPECT_EQ(in.text(), L"Nelk Spectrum Configuration");
     EXPECT_EQ(in.word(), 8);  // points
     EXPECT_EQ(in.word(), 0);  // weight
@@ -139,8 +148,8 @@ TEST_F(TemplateTest, ResourceBytesFollowTheTable) {
         EXPECT_EQ(in.coordinate(), want.cx);
         EXPECT_EQ(in.coordinate(), want.cy);
         EXPECT_EQ(static_cast<int32_t>(in.dword()), want.id);
-        EXPECT_EQ(lower(in.text_or_ordinal()), want.class_name);
-        EXPECT_EQ(in.text_or_ordinal(), want.caption);
+        EXPECT_EQ(in.name_or_ordinal(), stored_class(want.class_name));
+        EXPECT_EQ(in.name_or_ordinal(), L"\"" + std::wstring(want.caption) + L"\"");
         EXPECT_EQ(in.word(), 0);  // no creation data
     }
 }

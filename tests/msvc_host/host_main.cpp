@@ -325,11 +325,11 @@ void test_version_record() {
           "component_version", "\"%s\"", text.text);
     text.clear();
     const bool balanced = BALANCED(record->about_text(text));
-    // Lines 1 to 3 and 5 to 8 are fixed; line 4 is two spaces and the maker's address.
+    // Lines 1 to 3 and 5 to 8 are fixed; line 4 is two spaces and the maker's address, if any.
     const char* head = "Nelk Spectrum analyser\n  Columns-UI extension. (uie)\n  Version 1.1.2\n  ";
     const char* tail = "\n\n\nfoobar2000 v0.9.4.2\nColumns UI v0.1.3 beta1v7 (SDK v6.1)\n";
     const size_t n = strlen(text.text), head_n = strlen(head), tail_n = strlen(tail);
-    bool about = n > head_n + tail_n && memcmp(text.text, head, head_n) == 0 &&
+    bool about = n >= head_n + tail_n && memcmp(text.text, head, head_n) == 0 &&
                  memcmp(text.text + n - tail_n, tail, tail_n) == 0;
     for (size_t i = head_n; about && i < n - tail_n; ++i) about = text.text[i] != '\n' && text.text[i] != ' ';
     check(balanced && about && text.last_length == whole_text, "about_text: eight lines", "\"%s\"", text.text);

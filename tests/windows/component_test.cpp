@@ -6,11 +6,16 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
+#include <map>
 #include <set>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "standins/byte_streams.h"
 #include "tests/windows/live_component.h"
+#include "tests/windows/pe_file.h"
 
 namespace {
 const IMAGE_NT_HEADERS* nt_headers(const void* module) {
@@ -55,14 +60,136 @@ TEST_F(ComponentTest, ExportsOnlyTheEntryPoint) {
     EXPECT_STREQ(at_rva<char>(module, name_rva), "foobar2000_get_interface");
 }
 
-TEST_F(ComponentTest, ImportsOnlySystemLibraries) {
-    const void* module = component.loader->module();
-    const IMAGE_DATA_DIRECTORY& imports = nt_headers(module)->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
-    const std::set<std::string> system = {"KERNEL32.DLL", "USER32.DLL", "GDI32.DLL", "MSVCRT.DLL"};
-    int count = 0;
-    for (const auto* d = at_rva<IMAGE_IMPORT_DESCRIPTOR>(module, imports.VirtualAddress); d->Name; ++d, ++count)
-        EXPECT_TRUE(system.count(upper(at_rva<char>(module, d->Name)))) << at_rva<char>(module, d->Name);
-    EXPECT_GE(count, 3);
+namespace {
+// The DLL's file as the loader of every Windows from 2000 SP4 on reads it.
+class ComponentFileTest : public ::testing::Test {
+protected:
+    pe_file dll{component_path_beside_program()};
+};
+
+// Functions that later Windows versions brought (and that runtime libraries like to use):
+// one of them in the import table stops the loader of an older Windows. A name ending in
+// '*' stands for every name with that beginning.
+const char* const later_functions[] = {
+    "GetTickCount64",                                                          // Vista
+    "AddVectoredExceptionHandler", "RemoveVectoredExceptionHandler",           // XP
+    "AddVectoredContinueHandler", "RemoveVectoredContinueHandler",             // Vista
+    "InitializeConditionVariable", "SleepConditionVariableCS", "SleepConditionVariableSRW",
+    "WakeConditionVariable", "WakeAllConditionVariable",                       // Vista
+    "InitializeSRWLock", "AcquireSRWLockExclusive", "AcquireSRWLockShared", "ReleaseSRWLockExclusive",
+    "ReleaseSRWLockShared", "TryAcquireSRWLockExclusive", "TryAcquireSRWLockShared",  // Vista, 7
+    "InitOnce*",                                                               // Vista
+    "Fls*",                                                                    // Server 2003
+};
+
+bool is_later_function(const std::string& name) {
+    for (std::string later : later_functions) {
+        if (later.back() == '*' ? name.rfind(later.substr(0, later.size() - 1), 0) == 0 : name == later) return true;
+    }
+    return false;
+}
+
+// The allowlist: "[DLL]" lines open a DLL's list, "#" starts a comment.
+std::map<std::string, std::set<std::string>> read_allowed_imports() {
+    std::ifstream in(NELK_ALLOWED_IMPORTS);
+    if (!in) throw std::runtime_error("cannot open the list of allowed imports");
+    std::map<std::string, std::set<std::string>> allowed;
+    std::string line, dll;
+    while (std::getline(in, line)) {
+        line = line.substr(0, line.find('#'));
+        while (!line.empty() && isspace(static_cast<unsigned char>(line.back()))) line.pop_back();
+        if (line.empty()) continue;
+        if (line.front() == '[' && line.back() == ']') dll = upper(line.substr(1, line.size() - 2));
+        else allowed[dll].insert(line);
+    }
+    return allowed;
+}
+}  // namespace
+
+TEST_F(ComponentFileTest, ImportsOnlyFunctionsOfWindows2000) {
+    const auto allowed = read_allowed_imports();
+    ASSERT_GE(allowed.size(), 3u);
+    std::vector<std::string> outside;
+    size_t count = 0;
+    for (const auto& [dll, functions] : dll.imports()) {
+        const auto listed = allowed.find(upper(dll));
+        for (const std::string& function : functions) {
+            ++count;
+            if (listed == allowed.end() || !listed->second.count(function)) outside.push_back(dll + "!" + function);
+        }
+    }
+    EXPECT_GT(count, 0u);
+    std::string names;
+    for (const std::string& name : outside) names += "\n  " + name;
+    EXPECT_TRUE(outside.empty()) << "imported, but not in the list of Windows 2000 functions:" << names;
+}
+
+TEST_F(ComponentFileTest, ImportsNoFunctionOfALaterWindows) {
+    for (const auto& [dll, functions] : dll.imports())
+        for (const std::string& function : functions) EXPECT_FALSE(is_later_function(function)) << dll << "!" << function;
+    for (const auto& [dll, functions] : read_allowed_imports())
+        for (const std::string& function : functions)
+            EXPECT_FALSE(is_later_function(function)) << function << " in the list of allowed imports of " << dll;
+}
+
+TEST_F(ComponentFileTest, HeaderAsksForNothingNewerThanWindows2000) {
+    const IMAGE_NT_HEADERS32& nt = dll.headers();
+    EXPECT_EQ(nt.FileHeader.Machine, IMAGE_FILE_MACHINE_I386);
+    EXPECT_TRUE(nt.FileHeader.Characteristics & IMAGE_FILE_DLL);
+    const IMAGE_OPTIONAL_HEADER32& optional = nt.OptionalHeader;
+    EXPECT_LE(optional.MajorOperatingSystemVersion * 0x10000 + optional.MinorOperatingSystemVersion, 0x50000)
+        << optional.MajorOperatingSystemVersion << "." << optional.MinorOperatingSystemVersion;
+    EXPECT_LE(optional.MajorSubsystemVersion * 0x10000 + optional.MinorSubsystemVersion, 0x50000)
+        << optional.MajorSubsystemVersion << "." << optional.MinorSubsystemVersion;
+    EXPECT_TRUE(optional.DllCharacteristics & IMAGE_DLLCHARACTERISTICS_DYNAMIC_BASE);
+    EXPECT_TRUE(optional.DllCharacteristics & IMAGE_DLLCHARACTERISTICS_NX_COMPAT);
+    EXPECT_NE(dll.directory(IMAGE_DIRECTORY_ENTRY_BASERELOC).VirtualAddress, 0u) << "relocatable";
+}
+
+TEST_F(ComponentFileTest, ExportsOneFunction) {
+    const IMAGE_DATA_DIRECTORY& exports = dll.directory(IMAGE_DIRECTORY_ENTRY_EXPORT);
+    ASSERT_NE(exports.VirtualAddress, 0u);
+    const auto& directory = dll.at_rva<IMAGE_EXPORT_DIRECTORY>(exports.VirtualAddress);
+    EXPECT_EQ(directory.NumberOfFunctions, 1u);
+    ASSERT_EQ(directory.NumberOfNames, 1u);
+    EXPECT_EQ(dll.text_at_rva(dll.at_rva<DWORD>(directory.AddressOfNames)), "foobar2000_get_interface");
+}
+
+// Before Vista, a library loaded with LoadLibrary gets neither its implicit thread-local data
+// nor its TLS callbacks. The runtime's TLS directory may stay, but its template holds no data
+// of ours: only the runtime's two start and end markers.
+TEST_F(ComponentFileTest, ThreadLocalTemplateHoldsNoDataOfOurs) {
+    const IMAGE_DATA_DIRECTORY& tls = dll.directory(IMAGE_DIRECTORY_ENTRY_TLS);
+    if (!tls.VirtualAddress) return;
+    const auto& directory = dll.at_rva<IMAGE_TLS_DIRECTORY32>(tls.VirtualAddress);
+    EXPECT_LE(directory.EndAddressOfRawData - directory.StartAddressOfRawData, 8u);
+    EXPECT_EQ(directory.SizeOfZeroFill, 0u);
+}
+
+// Two builds of the same source give the same bytes: no time stamp anywhere.
+TEST_F(ComponentFileTest, CarriesNoBuildTime) {
+    EXPECT_EQ(dll.headers().FileHeader.TimeDateStamp, 0u);
+    const IMAGE_DATA_DIRECTORY& exports = dll.directory(IMAGE_DIRECTORY_ENTRY_EXPORT);
+    ASSERT_NE(exports.VirtualAddress, 0u);
+    EXPECT_EQ(dll.at_rva<IMAGE_EXPORT_DIRECTORY>(exports.VirtualAddress).TimeDateStamp, 0u);
+    const IMAGE_DATA_DIRECTORY& resources = dll.directory(IMAGE_DIRECTORY_ENTRY_RESOURCE);
+    ASSERT_NE(resources.VirtualAddress, 0u);
+    EXPECT_EQ(dll.at_rva<IMAGE_RESOURCE_DIRECTORY>(resources.VirtualAddress).TimeDateStamp, 0u);
+    const IMAGE_DATA_DIRECTORY& imports = dll.directory(IMAGE_DIRECTORY_ENTRY_IMPORT);
+    for (DWORD d = imports.VirtualAddress; d && dll.at_rva<IMAGE_IMPORT_DESCRIPTOR>(d).Name; d += sizeof(IMAGE_IMPORT_DESCRIPTOR))
+        EXPECT_EQ(dll.at_rva<IMAGE_IMPORT_DESCRIPTOR>(d).TimeDateStamp, 0u) << "not bound";
+    EXPECT_EQ(dll.directory(IMAGE_DIRECTORY_ENTRY_DEBUG).VirtualAddress, 0u) << "no debug directory";
+
+    const std::wstring path = component_path_beside_program();
+    DWORD handle = 0;
+    std::vector<uint8_t> info(GetFileVersionInfoSizeW(path.c_str(), &handle));
+    ASSERT_FALSE(info.empty());
+    ASSERT_TRUE(GetFileVersionInfoW(path.c_str(), 0, DWORD(info.size()), info.data()));
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    UINT length = 0;
+    ASSERT_TRUE(VerQueryValueW(info.data(), L"\\", reinterpret_cast<void**>(&fixed), &length));
+    EXPECT_EQ(fixed->dwFileDateMS, 0u);
+    EXPECT_EQ(fixed->dwFileDateLS, 0u);
 }
 
 TEST_F(ComponentTest, VersionResource) {
@@ -88,7 +215,8 @@ TEST_F(ComponentTest, VersionResource) {
     EXPECT_EQ(version_string(info, L"FileDescription"), L"foobar2000,columns-ui visualisation extension.");
     EXPECT_EQ(version_string(info, L"OriginalFilename"), L"foo_uie_vis_nelk.dll");
     EXPECT_EQ(version_string(info, L"ProductName"), L"nelk");
-    EXPECT_EQ(version_string(info, L"LegalCopyright").rfind(L"http", 0), 0u) << "the maker's web page";
+    // The maker's web page as the build was configured (empty by default), never left out.
+    EXPECT_EQ(version_string(info, L"LegalCopyright"), L"" NELK_MAKER_URL);
 }
 
 TEST_F(ComponentTest, ClientObjectAnswers) {
@@ -173,7 +301,8 @@ TEST_F(ComponentTest, VersionRecord) {
     record->component_version(text);
     EXPECT_EQ(text.text, "1.1.2");
     record->about_text(text);
-    EXPECT_EQ(text.text.rfind("Nelk Spectrum analyser\n  Columns-UI extension. (uie)\n  Version 1.1.2\n  http", 0), 0u);
+    EXPECT_EQ(text.text, "Nelk Spectrum analyser\n  Columns-UI extension. (uie)\n  Version 1.1.2\n  " NELK_MAKER_URL
+                         "\n\n\nfoobar2000 v0.9.4.2\nColumns UI v0.1.3 beta1v7 (SDK v6.1)\n");
     const std::string tail = "\n\n\nfoobar2000 v0.9.4.2\nColumns UI v0.1.3 beta1v7 (SDK v6.1)\n";
     ASSERT_GT(text.text.size(), tail.size());
     EXPECT_EQ(text.text.substr(text.text.size() - tail.size()), tail);
