@@ -7,7 +7,7 @@
 const char component_about_text[] =
     "Nelk Spectrum analyser\n"
     "  Columns-UI extension. (uie)\n"
-    "  Version 1.1.2\n"
+    "  Version " NELK_VERSION "\n"
     "  " NELK_MAKER_URL "\n"
     "\n"
     "\n"
@@ -38,5 +38,5 @@ bool component_version_record::query(counted_ptr<counted_object>& holder, const 
 
 void component_version_record::file_name(host_string& text) { give_text(text, library_file_name.c_str()); }
 void component_version_record::component_name(host_string& text) { give_text(text, "Nelk Spectrum analyser (uie)"); }
-void component_version_record::component_version(host_string& text) { give_text(text, "1.1.2"); }
+void component_version_record::component_version(host_string& text) { give_text(text, NELK_VERSION); }
 void component_version_record::about_text(host_string& text) { give_text(text, component_about_text); }

@@ -2,10 +2,6 @@
 // The component's version record, which the player lists: name, version and about text.
 #include "host/component_api.h"
 
-#ifndef NELK_MAKER_URL
-#define NELK_MAKER_URL ""
-#endif
-
 extern const char component_about_text[];
 
 class component_version_record final : public version_info {
