@@ -14,14 +14,19 @@ bool layout_ready(const spectrum_renderer& r) {
     return r.pixels && r.column_end_bins && r.bar_scratch && r.peak_scratch;
 }
 
+void forget_bitmap(spectrum_renderer& r) {
+    r.dib = nullptr;
+    r.old_bitmap = nullptr;
+    r.pixels = nullptr;
+}
+
+// Deselects the DIB from the memory DC, which lives on, and deletes it.
 void release_bitmap(spectrum_renderer& r) {
     if (r.dib) {
         if (r.memory_dc && r.old_bitmap) gdi::select_object(r.memory_dc, r.old_bitmap);
         gdi::delete_object(r.dib);
     }
-    r.dib = nullptr;
-    r.old_bitmap = nullptr;
-    r.pixels = nullptr;
+    forget_bitmap(r);
 }
 
 void select_bitmap(spectrum_renderer& r) {
@@ -171,12 +176,11 @@ void renderer_blit(const spectrum_renderer& r, gdi::dc target) {
 }
 
 void renderer_free(spectrum_renderer& r) {
+    // The DC goes first, with the DIB still selected into it; the DIB can be deleted next.
     if (r.memory_dc) gdi::delete_dc(r.memory_dc);
     r.memory_dc = nullptr;
     if (r.dib) gdi::delete_object(r.dib);
-    r.dib = nullptr;
-    r.old_bitmap = nullptr;
-    r.pixels = nullptr;
+    forget_bitmap(r);
     drop_column_map(r);
     r.stream.reset();
     // Zero sizes make the next renderer_init lay out and create everything anew.

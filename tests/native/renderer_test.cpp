@@ -168,6 +168,15 @@ TEST_F(RendererTest, EarlyResizeToTheFirstSizeStillSelectsTheBitmap) {
     EXPECT_EQ(recording_gdi::misuse(), std::vector<std::string>{});
 }
 
+// The DC goes first with the DIB still selected into it, then the DIB: nothing is deselected.
+TEST_F(RendererTest, FreeDeletesTheDcBeforeTheDibItHolds) {
+    renderer_init(r);
+    recording_gdi::calls().clear();
+    renderer_free(r);
+    EXPECT_EQ(recording_gdi::calls(), (std::vector<std::string>{"delete_dc", "delete_object"}));
+    EXPECT_EQ(recording_gdi::misuse(), std::vector<std::string>{});
+}
+
 TEST_F(RendererTest, FreeThenInitMakesEverythingAnew) {
     for (int cycle = 0; cycle < 3; ++cycle) {
         renderer_init(r);

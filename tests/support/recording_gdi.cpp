@@ -15,6 +15,7 @@ struct recorder {
     std::map<gdi::dc, dc_record> dcs;
     std::map<gdi::object, dib_record> dibs;
     std::vector<std::string> misuse;
+    std::vector<std::string> calls;
     std::vector<recording_gdi::blit_call> blits;
     size_t dibs_created = 0;
     uintptr_t next_handle = 0x1000;
@@ -64,6 +65,7 @@ object create_dib(int32_t width, int32_t height, pixel_value** pixels) {
 
 object select_object(dc context, object item) {
     recorder& r = state();
+    r.calls.push_back("select_object");
     auto found = r.dcs.find(context);
     if (found == r.dcs.end()) { r.misuse.push_back("select_object into a DC that is not alive"); return nullptr; }
     if (item != stock_bitmap() && !r.dibs.count(item)) { r.misuse.push_back("select_object of a dead object"); return nullptr; }
@@ -74,11 +76,13 @@ object select_object(dc context, object item) {
 
 void delete_dc(dc context) {
     recorder& r = state();
+    r.calls.push_back("delete_dc");
     if (!r.dcs.erase(context)) r.misuse.push_back("delete_dc of a DC that is not alive");
 }
 
 void delete_object(object item) {
     recorder& r = state();
+    r.calls.push_back("delete_object");
     auto found = r.dibs.find(item);
     if (found == r.dibs.end()) { r.misuse.push_back("delete_object of a dead object"); return; }
     for (auto& [context, record] : r.dcs)
@@ -100,6 +104,7 @@ size_t live_dcs() { return state().dcs.size(); }
 size_t live_dibs() { return state().dibs.size(); }
 size_t dibs_created() { return state().dibs_created; }
 std::vector<std::string>& misuse() { return state().misuse; }
+std::vector<std::string>& calls() { return state().calls; }
 std::vector<blit_call>& blits() { return state().blits; }
 bool is_selected(gdi::object dib) {
     for (auto& [context, record] : state().dcs)

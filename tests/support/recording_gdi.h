@@ -21,6 +21,7 @@ size_t live_dcs();
 size_t live_dibs();
 size_t dibs_created();
 std::vector<std::string>& misuse();  // one line per wrong call; empty when all was well
+std::vector<std::string>& calls();   // select_object, delete_dc and delete_object, in call order
 std::vector<blit_call>& blits();
 bool is_selected(gdi::object dib);   // selected into some live DC
 gdi::object selected_in(gdi::dc context);
