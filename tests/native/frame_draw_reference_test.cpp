@@ -1,5 +1,5 @@
-// draw_frame against a plain, step-by-step drawing of the same frame: random layouts, spectra,
-// colours and tick flags, every pixel compared.
+// Each frame drawing against a plain, step-by-step drawing of the same frame: random layouts,
+// spectra, colours and tick flags, every pixel compared.
 #include <gtest/gtest.h>
 
 #include <cfloat>
@@ -11,6 +11,7 @@
 
 #include "engine/column_layout.h"
 #include "engine/frame_draw.h"
+#include "tests/support/frame_drawers.h"
 
 namespace {
 struct frame_input {
@@ -182,7 +183,7 @@ private:
 };
 
 // draw_frame with scratch and pixels full of leftovers from an earlier frame.
-std::vector<pixel_value> drawn_frame(const frame_input& in, std::vector<uint32_t>& bar_scratch,
+std::vector<pixel_value> drawn_frame(frame_drawer draw_frame, const frame_input& in, std::vector<uint32_t>& bar_scratch,
                                      std::vector<float>& peak_scratch, uint32_t garbage) {
     std::vector<pixel_value> pixels(size_t(in.width) * in.height, garbage);
     bar_scratch.assign(bar_scratch_per_column * size_t(in.width), garbage);
@@ -204,9 +205,10 @@ void expect_same_frame(const frame_input& in, const std::vector<pixel_value>& ex
                                          << " bins; row " << i / in.width << " column " << i % in.width;
     }
 }
+class FrameDrawReference : public ::testing::TestWithParam<named_frame_drawer> {};
 }  // namespace
 
-TEST(FrameDrawReference, RandomFramesMatchThePlainDrawing) {
+TEST_P(FrameDrawReference, RandomFramesMatchThePlainDrawing) {
     std::vector<uint32_t> bar_scratch;
     std::vector<float> peak_scratch;
     for (uint32_t seed : {1u, 2u, 3u, 20240611u}) {
@@ -215,14 +217,14 @@ TEST(FrameDrawReference, RandomFramesMatchThePlainDrawing) {
         for (int frame = 0; frame < 400; ++frame) {
             const frame_input in = maker.make();
             const std::vector<pixel_value> expected = reference_frame(in);
-            const std::vector<pixel_value> drawn = drawn_frame(in, bar_scratch, peak_scratch, uint32_t(garbage()));
+            const std::vector<pixel_value> drawn = drawn_frame(GetParam().draw, in, bar_scratch, peak_scratch, uint32_t(garbage()));
             expect_same_frame(in, expected, drawn, seed, frame);
             if (HasFatalFailure()) return;
         }
     }
 }
 
-TEST(FrameDrawReference, OneBinColumnsOfEveryValueKind) {
+TEST_P(FrameDrawReference, OneBinColumnsOfEveryValueKind) {
     // Columns of one bin each, as at 1000 columns and 44100 Hz: every value kind in either channel.
     std::mt19937 random(5);
     std::vector<uint32_t> bar_scratch;
@@ -251,6 +253,38 @@ TEST(FrameDrawReference, OneBinColumnsOfEveryValueKind) {
                 in.values[b * channels + ch] = kinds[digits % kind_count];
         }
         in.colors = {uint32_t(random()), uint32_t(random()), 1};
-        expect_same_frame(in, reference_frame(in), drawn_frame(in, bar_scratch, peak_scratch, 0xDEADBEEF), channels, 0);
+        expect_same_frame(in, reference_frame(in), drawn_frame(GetParam().draw, in, bar_scratch, peak_scratch, 0xDEADBEEF),
+                          channels, 0);
     }
 }
+
+TEST_P(FrameDrawReference, TinyPeaksRoundAsDoublesDo) {
+    // Below 2^-21 the blend's double steps round: peaks from there down to the least denormal,
+    // one per column, over colour pairs whose channels are near and far apart.
+    std::mt19937 random(11);
+    std::vector<uint32_t> bar_scratch;
+    std::vector<float> peak_scratch;
+    for (int frame = 0; frame < 64; ++frame) {
+        frame_input in;
+        in.width = 1000;
+        in.height = 64;
+        in.half_fft = in.width;
+        in.channels = 1;
+        in.data_size = in.half_fft;
+        in.end_bins.resize(in.width);
+        for (uint32_t c = 0; c < in.width; ++c) in.end_bins[c] = c + 1;
+        for (int zone = 0; zone < zone_count; ++zone) in.zone_last_column[zone] = -1;
+        in.values.resize(in.data_size);
+        for (float& v : in.values) {
+            const int exponent = std::uniform_int_distribution<int>(-150, -18)(random);
+            v = std::ldexp(std::uniform_real_distribution<float>(1.0f, 2.0f)(random), exponent);
+        }
+        const uint32_t back = uint32_t(random()), near = back ^ (uint32_t(random()) & 0x00030303);
+        in.colors = {frame % 2 ? near : uint32_t(random()), back, 0};
+        expect_same_frame(in, reference_frame(in), drawn_frame(GetParam().draw, in, bar_scratch, peak_scratch, 0),
+                          uint32_t(frame), 0);
+        if (HasFatalFailure()) return;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Drawings, FrameDrawReference, ::testing::ValuesIn(every_frame_drawer), frame_drawer_name);
