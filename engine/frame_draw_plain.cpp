@@ -5,6 +5,7 @@
 // (precision, rounding), and it converts nothing to an integer through the x87 unit, which
 // truncates only after a change of its control word.
 #include "engine/frame_draw.h"
+#include "engine/frame_draw_plain.h"
 
 #include <algorithm>
 #include <bit>
@@ -76,8 +77,9 @@ uint32_t bar_height(uint32_t peak, float_parts level_scale, uint32_t rows) {
     return height < rows ? uint32_t(height) : rows;
 }
 
-// One colour channel of a bar: trunc(full * w + back * (1 - w)) in double, w = min(peak / 2, 1).
-uint32_t blend(uint32_t full, uint32_t back, uint32_t peak) {
+}  // namespace
+
+uint32_t plain_blend(uint32_t full, uint32_t back, uint32_t peak) {
     if (peak == 0) return back;
     if (peak >= two_bits) return full;  // w is 1, or the peak is infinite
     const float_parts p = parts_of(peak);
@@ -89,7 +91,8 @@ uint32_t blend(uint32_t full, uint32_t back, uint32_t peak) {
         const int32_t shift = -e;
         return uint32_t((full * m + back * ((uint64_t(1) << shift) - m)) >> shift);
     }
-    // w below 2^-21: each step rounds. Counted in steps of 2^-53 and then 2^-55.
+    // w below 2^-21: each step rounds. Counted in steps of 2^-53 and then 2^-55. (Bars this low
+    // show only in bitmaps of more than 2^29 rows, but the bar word is the double one anyway.)
     if (back == 0) return 0;  // full * w alone, below 1
     const uint64_t rest = (uint64_t(1) << 53) - round_shifted(m, -(e + 53));  // 1 - w, in [2^52, 2^53]
     const uint64_t back_part = round_to_double(back * rest) << 2;              // back * (1 - w), at least 2^54
@@ -118,6 +121,8 @@ uint32_t blend(uint32_t full, uint32_t back, uint32_t peak) {
     return uint32_t(kept >> (55 - shift));
 }
 
+namespace {
+
 void draw_bars(const frame_target& target, const spectrum_values& spectrum, const frame_colors& colors) {
     const uint32_t width = target.width, rows = target.height, channels = spectrum.channels;
     const uint32_t* end_bins = target.column_end_bins;
@@ -130,8 +135,9 @@ void draw_bars(const frame_target& target, const spectrum_values& spectrum, cons
         const uint32_t end = end_bins[c];
         const uint32_t peak = end > bin ? range_peak(spectrum.values, channels * bin, channels * end) : 0;
         bin = std::max(bin, end);
-        bar_pixels[c] = make_pixel(blend(red_of(full), red_of(back), peak), blend(green_of(full), green_of(back), peak),
-                                   blend(blue_of(full), blue_of(back), peak));
+        bar_pixels[c] = make_pixel(plain_blend(red_of(full), red_of(back), peak),
+                                   plain_blend(green_of(full), green_of(back), peak),
+                                   plain_blend(blue_of(full), blue_of(back), peak));
         heights[c] = bar_height(peak, level_scale, rows);
         tallest = std::max(tallest, heights[c]);
     }

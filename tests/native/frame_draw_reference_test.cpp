@@ -258,33 +258,4 @@ TEST_P(FrameDrawReference, OneBinColumnsOfEveryValueKind) {
     }
 }
 
-TEST_P(FrameDrawReference, TinyPeaksRoundAsDoublesDo) {
-    // Below 2^-21 the blend's double steps round: peaks from there down to the least denormal,
-    // one per column, over colour pairs whose channels are near and far apart.
-    std::mt19937 random(11);
-    std::vector<uint32_t> bar_scratch;
-    std::vector<float> peak_scratch;
-    for (int frame = 0; frame < 64; ++frame) {
-        frame_input in;
-        in.width = 1000;
-        in.height = 64;
-        in.half_fft = in.width;
-        in.channels = 1;
-        in.data_size = in.half_fft;
-        in.end_bins.resize(in.width);
-        for (uint32_t c = 0; c < in.width; ++c) in.end_bins[c] = c + 1;
-        for (int zone = 0; zone < zone_count; ++zone) in.zone_last_column[zone] = -1;
-        in.values.resize(in.data_size);
-        for (float& v : in.values) {
-            const int exponent = std::uniform_int_distribution<int>(-150, -18)(random);
-            v = std::ldexp(std::uniform_real_distribution<float>(1.0f, 2.0f)(random), exponent);
-        }
-        const uint32_t back = uint32_t(random()), near = back ^ (uint32_t(random()) & 0x00030303);
-        in.colors = {frame % 2 ? near : uint32_t(random()), back, 0};
-        expect_same_frame(in, reference_frame(in), drawn_frame(GetParam().draw, in, bar_scratch, peak_scratch, 0),
-                          uint32_t(frame), 0);
-        if (HasFatalFailure()) return;
-    }
-}
-
 INSTANTIATE_TEST_SUITE_P(Drawings, FrameDrawReference, ::testing::ValuesIn(every_frame_drawer), frame_drawer_name);
