@@ -126,25 +126,26 @@ namespace {
 void draw_bars(const frame_target& target, const spectrum_values& spectrum, const frame_colors& colors) {
     const uint32_t width = target.width, rows = target.height, channels = spectrum.channels;
     const uint32_t* end_bins = target.column_end_bins;
-    uint32_t* bar_pixels = target.bar_scratch;
+    uint32_t* bar_xor_background = target.bar_scratch;
     uint32_t* heights = target.bar_scratch + width;
     const color_value full = colors.max_color, back = colors.display_color;
     const float_parts level_scale = parts_of(std::bit_cast<uint32_t>(level_scale_for_rows(rows)));
+    const pixel_value background = to_pixel(back);
     uint32_t bin = 0, tallest = 0;
     for (uint32_t c = 0; c < width; ++c) {
         const uint32_t end = end_bins[c];
         const uint32_t peak = end > bin ? range_peak(spectrum.values, channels * bin, channels * end) : 0;
         bin = std::max(bin, end);
-        bar_pixels[c] = make_pixel(plain_blend(red_of(full), red_of(back), peak),
+        bar_xor_background[c] = background ^ make_pixel(plain_blend(red_of(full), red_of(back), peak),
                                    plain_blend(green_of(full), green_of(back), peak),
                                    plain_blend(blue_of(full), blue_of(back), peak));
         heights[c] = bar_height(peak, level_scale, rows);
         tallest = std::max(tallest, heights[c]);
     }
-    const pixel_value background = to_pixel(back);
     for (uint32_t row = 0; row < tallest; ++row) {
         pixel_value* line = target.pixels + size_t(row) * width;
-        for (uint32_t c = 0; c < width; ++c) line[c] = row < heights[c] ? bar_pixels[c] : background;
+        // Without branches: background, or background xor (bar xor background) inside the bar.
+        for (uint32_t c = 0; c < width; ++c) line[c] = background ^ (bar_xor_background[c] & (0u - uint32_t(row < heights[c])));
     }
     frame_draw_steps::fill_background_rows(target, tallest, background);
 }
