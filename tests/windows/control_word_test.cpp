@@ -81,7 +81,8 @@ TEST_F(ControlWordTest, TheDllLeavesTheControlStateItFinds) {
     expect_unchanged("a thread start");
 
     counted_ptr<panel_interface> panel = component->loader->create_panel();
-    HWND window = component->open_window(*panel, shared_parent(), {0, 0, 400, 70});
+    top_window parent;  // hidden: nothing here takes the focus from tests that run beside this one
+    HWND window = component->open_window(*panel, parent.handle, {0, 0, 400, 70});
     ASSERT_NE(window, nullptr);
     expect_unchanged("opening a panel window");
 
@@ -96,9 +97,8 @@ TEST_F(ControlWordTest, TheDllLeavesTheControlStateItFinds) {
             return kinds[(bin * 7 + channel * 3 + uint32_t(frame)) % std::size(kinds)];
         };
         tick(window);
-        InvalidateRect(window, nullptr, FALSE);
-        UpdateWindow(window);
-        if (frame % 16 == 0) panel->create_or_move_window(shared_parent(), component->host, {0, 0, 300 + frame, 40 + frame});
+        SendMessageW(window, WM_PAINT, 0, 0);
+        if (frame % 16 == 0) panel->create_or_move_window(parent.handle, component->host, {0, 0, 300 + frame, 40 + frame});
     }
     expect_unchanged("ticks and paints");
 
