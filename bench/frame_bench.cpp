@@ -1,6 +1,8 @@
 // Frame update cost against a floor: the floor is the least work any frame needs (one pass
 // over the spectrum's values for a maximum, one write per pixel).
-// Prints, per case, `frame_vs_floor <width>x<height>@<rate> <ratio> allocs_per_frame <n>`.
+// Prints, per case, `frame_vs_floor <width>x<height>@<rate> <ratio> allocs_per_frame <n>` for the
+// drawing this processor runs (SSE2), and `frame_vs_floor_plain ...` for the plain drawing that
+// processors without SSE2 run.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -54,10 +56,11 @@ struct renderer_fixture {
     spectrum_renderer renderer;
 };
 
-std::map<std::string, double> frame_ns, floor_ns, allocs_per_frame;
+std::map<std::string, double> frame_ns, plain_frame_ns, floor_ns, allocs_per_frame;
 
-void frame_update(benchmark::State& state, frame_case c) {
+void frame_update_with(benchmark::State& state, frame_case c, frame_drawer drawer) {
     renderer_fixture f(c);
+    f.renderer.draw_frame = drawer;
     const uint64_t allocs_before = allocations_so_far();
     uint64_t frames = 0;
     for (auto _ : state) {
@@ -68,6 +71,9 @@ void frame_update(benchmark::State& state, frame_case c) {
     state.counters["columns"] = f.renderer.bitmap_width;
     state.counters["rows"] = f.renderer.bitmap_height;
 }
+
+void frame_update(benchmark::State& state, frame_case c) { frame_update_with(state, c, processor_frame_drawer()); }
+void frame_update_plain(benchmark::State& state, frame_case c) { frame_update_with(state, c, draw_frame_plain); }
 
 // Four running maxima, as a good scan of contiguous floats does it.
 float max_scan(const float* values, uint32_t count) {
@@ -109,6 +115,7 @@ public:
             if (run.run_type == Run::RT_Aggregate) name = name.substr(0, name.rfind('_'));
             const double ns = run.GetAdjustedRealTime();
             if (name.rfind("frame_update/", 0) == 0) frame_ns[name.substr(13)] = ns;
+            if (name.rfind("frame_update_plain/", 0) == 0) plain_frame_ns[name.substr(19)] = ns;
             if (name.rfind("frame_floor/", 0) == 0) floor_ns[name.substr(12)] = ns;
         }
     }
@@ -119,6 +126,7 @@ public:
 int main(int argc, char** argv) {
     for (const frame_case& c : cases) {
         benchmark::RegisterBenchmark(("frame_update/" + c.name()).c_str(), frame_update, c);
+        benchmark::RegisterBenchmark(("frame_update_plain/" + c.name()).c_str(), frame_update_plain, c);
         benchmark::RegisterBenchmark(("frame_floor/" + c.name()).c_str(), frame_floor, c);
     }
     // Seven repetitions each unless the command line says otherwise; the figures use medians.
@@ -139,6 +147,11 @@ int main(int argc, char** argv) {
         if (!frame_ns.count(name) || !floor_ns.count(name)) continue;
         std::printf("frame_vs_floor %s %.2f allocs_per_frame %g\n", name.c_str(), frame_ns[name] / floor_ns[name],
                     allocs_per_frame[name]);
+    }
+    for (const frame_case& c : cases) {
+        const std::string name = c.name();
+        if (!plain_frame_ns.count(name) || !floor_ns.count(name)) continue;
+        std::printf("frame_vs_floor_plain %s %.2f\n", name.c_str(), plain_frame_ns[name] / floor_ns[name]);
     }
     benchmark::Shutdown();
     return 0;

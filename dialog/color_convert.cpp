@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <bit>
 
+#include "engine/float_conversions.h"
+
 namespace {
 // The single-precision values nearest to 1/255 and 1/60, used widened to double. 255 * k255
 // is a little above 1, so full saturation gives 1 - s slightly below 0.
@@ -10,7 +12,7 @@ const double k255 = std::bit_cast<float>(0x3b808081u);
 const double k60 = std::bit_cast<float>(0x3c888889u);
 
 // Rounds a non-negative level by adding 0.5 and truncating; the low 8 bits are the channel.
-uint8_t level(double value) { return static_cast<uint8_t>(static_cast<int32_t>(value + 0.5) & 0xFF); }
+uint8_t level(double value) { return static_cast<uint8_t>(truncate_to_int32(value + 0.5) & 0xFF); }
 }  // namespace
 
 rgb_channels hsb_to_rgb(uint16_t hue, uint8_t saturation, uint8_t brightness) {
@@ -40,7 +42,7 @@ hsb_channels rgb_to_hsb(uint8_t red, uint8_t green, uint8_t blue, uint16_t hue) 
     const double delta = max - min;
 
     hsb_channels result{hue, 0, static_cast<uint8_t>(max)};
-    if (max != 0) result.saturation = static_cast<uint8_t>(static_cast<int32_t>(delta / max * 255.0 + 0.5) & 0xFF);
+    if (max != 0) result.saturation = static_cast<uint8_t>(truncate_to_int32(delta / max * 255.0 + 0.5) & 0xFF);
     if (result.saturation == 0) return result;
 
     const double xr = (max - red) / delta;
@@ -55,7 +57,7 @@ hsb_channels rgb_to_hsb(uint8_t red, uint8_t green, uint8_t blue, uint16_t hue) 
         h = (xg - xr) + 4.0;
 
     // Truncation, not flooring: a negative angle with a fraction comes out one degree higher.
-    int16_t degrees = static_cast<int16_t>(static_cast<int32_t>(h * 60.0 + 0.5));
+    int16_t degrees = static_cast<int16_t>(truncate_to_int32(h * 60.0 + 0.5));
     if (degrees < 0) degrees = static_cast<int16_t>(degrees + 360);
     result.hue = static_cast<uint16_t>(degrees);
     return result;

@@ -2,6 +2,8 @@
 
 #include <bit>
 
+#include "engine/float_conversions.h"
+
 namespace {
 constexpr int zone_hz = 2000;
 constexpr uint32_t min_columns = 32;
@@ -19,7 +21,7 @@ uint32_t fill_zone_end_bins(const zone_plan& plan, uint32_t half_rate, uint32_t 
         const double step = double(plan.bins_per_zone) / columns;
         const double start = double(zone_hz * zone) / half_rate * half_fft;
         for (int32_t p = 1; p <= columns; ++p) {
-            const uint32_t end = uint32_t(p * step + start);
+            const uint32_t end = truncate_to_uint32(p * step + start);
             end_bins[col] = end;
             if (end >= half_fft) return col;
             ++col;
@@ -46,13 +48,13 @@ zone_plan plan_zones(int32_t width, int32_t height, uint32_t layout_rate, uint32
     zone_plan plan{};
     const uint32_t half_rate = layout_rate / 2;
     const uint32_t half_fft = fft_size / 2;
-    plan.bins_per_zone = float(double(zone_hz) / half_rate * half_fft);
-    const int32_t bins_cap = int32_t(plan.bins_per_zone);
+    plan.bins_per_zone = rounded_to_float(double(zone_hz) / half_rate * half_fft);
+    const int32_t bins_cap = truncate_to_int32(plan.bins_per_zone);
 
     int32_t remaining = width > int32_t(min_columns) ? width : int32_t(min_columns);
     int32_t last = -1;
     for (int i = 0; i < zone_count; ++i) {
-        int32_t columns = int32_t(double(remaining) * double(zone_fractions[i]));
+        int32_t columns = truncate_to_int32(double(remaining) * double(zone_fractions[i]));
         if (columns > bins_cap) columns = bins_cap;
         remaining -= columns;
         last += columns;

@@ -1,224 +1,48 @@
 #include "engine/frame_draw.h"
 
-#include <emmintrin.h>
-
 #include <algorithm>
 #include <bit>
 #include <cstring>
 
+#include "engine/frame_draw_steps.h"
+
 namespace {
-const float level_factor = std::bit_cast<float>(0x3F4CCCCDu);  // the 32-bit float nearest 0.8
-constexpr uint32_t tick_rows = 2;
+constexpr uint32_t level_factor_bits = 0x3F4CCCCDu;  // the 32-bit float nearest 0.8
+constexpr uint64_t level_factor_mantissa = (level_factor_bits & 0x7FFFFF) | 0x800000;  // times 2^-24
 
-// The scratch, laid out in bar_scratch: per column its bar pixel xor the background, and its
-// bar height with the top bit flipped, so that a signed compare orders heights as unsigned.
-struct bar_arrays {
-    uint32_t* bar_xor_background;
-    uint32_t* flipped_heights;
-};
+// x rounded to its first `bits` significant bits, ties to even.
+uint64_t round_to_bits(uint64_t x, int bits) {
+    const int length = std::bit_width(x);
+    if (length <= bits) return x;
+    const int shift = length - bits;
+    uint64_t kept = x >> shift;
+    const uint64_t rest = x & ((uint64_t(1) << shift) - 1), half = uint64_t(1) << (shift - 1);
+    if (rest > half || (rest == half && (kept & 1))) ++kept;
+    return kept << shift;
+}
+}  // namespace
 
-bar_arrays bars_of(const frame_target& target) {
-    return {target.bar_scratch, target.bar_scratch + target.width};
+// rows * 0.8f rounded to a double, then to a float, as the two conversions do; worked out in
+// integers, so that it holds whatever precision the floating-point unit is set to.
+float level_scale_for_rows(uint32_t rows) {
+    const uint64_t scaled = round_to_bits(round_to_bits(rows * level_factor_mantissa, 53), 24);  // times 2^-24
+    if (scaled == 0) return 0.0f;
+    const int length = std::bit_width(scaled);
+    const uint32_t mantissa = uint32_t(length > 24 ? scaled >> (length - 24) : scaled << (24 - length));
+    return std::bit_cast<float>(uint32_t(length + 102) << 23 | (mantissa & 0x7FFFFF));
 }
 
-constexpr uint32_t top_bit = 0x80000000u;
-
-// Peaks. A running maximum that starts at +0 and takes a value only when it is greater never
-// holds NaN or -0, so maxps(value, peak) (value > peak ? value : peak) folds values into it in
-// any order with the same result: the largest value, or +0 when none is above 0.
-
-float horizontal_peak(__m128 peaks) {
-    peaks = _mm_max_ps(_mm_movehl_ps(peaks, peaks), peaks);
-    peaks = _mm_max_ps(_mm_shuffle_ps(peaks, peaks, 1), peaks);
-    return _mm_cvtss_f32(peaks);
+bool spectrum_fits(const spectrum_values& spectrum, uint32_t half_fft) {
+    // In 64 bits: a huge channel count must not wrap the product round to a small size.
+    return uint64_t(spectrum.channels) * half_fft == spectrum.data_size;
 }
 
-// Largest of 0 and values[from, to).
-float range_peak(const float* values, uint32_t from, uint32_t to) {
-    __m128 peaks = _mm_setzero_ps();
-    for (; to - from >= 4; from += 4) peaks = _mm_max_ps(_mm_loadu_ps(values + from), peaks);
-    float peak = horizontal_peak(peaks);
-    for (; from < to; ++from) peak = values[from] > peak ? values[from] : peak;
-    return peak;
-}
-
-// Peaks of four columns that take one bin each, bins `bin` to bin + 3, of one or two channels.
-__m128 one_bin_peaks(const float* values, uint32_t channels, uint32_t bin) {
-    const __m128 zero = _mm_setzero_ps();
-    if (channels == 1) return _mm_max_ps(_mm_loadu_ps(values + bin), zero);
-    const __m128 low = _mm_loadu_ps(values + 2 * size_t(bin)), high = _mm_loadu_ps(values + 2 * size_t(bin) + 4);
-    const __m128 first = _mm_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0));
-    const __m128 second = _mm_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 3, 1));
-    return _mm_max_ps(second, _mm_max_ps(first, zero));
-}
-
-// Whether columns c to c + 3 end at bins bin + 1 to bin + 4: one new bin each.
-bool next_four_take_one_bin(const uint32_t* end_bins, uint32_t c, uint32_t bin) {
-    const __m128i ends = _mm_loadu_si128(reinterpret_cast<const __m128i*>(end_bins + c));
-    const __m128i expected = _mm_add_epi32(_mm_set1_epi32(int32_t(bin)), _mm_setr_epi32(1, 2, 3, 4));
-    return _mm_movemask_epi8(_mm_cmpeq_epi32(ends, expected)) == 0xFFFF;
-}
-
-// Each column's peak over the bins from where the previous columns stopped up to its end bin.
-// Most columns of wide layouts take one bin each, four of them at a time.
-void find_peaks(const frame_target& target, const spectrum_values& spectrum) {
-    const uint32_t width = target.width, channels = spectrum.channels;
-    const uint32_t* end_bins = target.column_end_bins;
-    const float* values = spectrum.values;
-    float* peaks = target.peak_scratch;
-    const bool by_four = channels == 1 || channels == 2;
-    uint32_t bin = 0;
-    for (uint32_t c = 0; c < width;) {
-        if (by_four && width - c >= 4 && next_four_take_one_bin(end_bins, c, bin)) {
-            _mm_storeu_ps(peaks + c, one_bin_peaks(values, channels, bin));
-            bin += 4;
-            c += 4;
-            continue;
-        }
-        const uint32_t end = end_bins[c];
-        peaks[c] = end > bin ? range_peak(values, channels * bin, channels * end) : 0.0f;
-        bin = std::max(bin, end);
-        ++c;
-    }
-}
-
-// Bars. The colour blend and the height in double precision, two columns per vector. A
-// blend lies in 0 to 255, so it needs no mask, and its truncation may go through int32.
-
-struct bar_constants {
-    __m128d full[3], background[3];  // red, green, blue
-    __m128d level_scale, convertible_rows;
-    __m128i background_pixel;
-    __m128i top_bit;
-};
-
-bar_constants constants_for(const frame_colors& colors, float level_scale, uint32_t rows) {
-    bar_constants k;
-    const uint32_t full[3] = {red_of(colors.max_color), green_of(colors.max_color), blue_of(colors.max_color)};
-    const uint32_t back[3] = {red_of(colors.display_color), green_of(colors.display_color),
-                              blue_of(colors.display_color)};
-    for (int i = 0; i < 3; ++i) {
-        k.full[i] = _mm_set1_pd(double(full[i]));
-        k.background[i] = _mm_set1_pd(double(back[i]));
-    }
-    k.level_scale = _mm_set1_pd(double(level_scale));
-    // Heights below this convert through int32; the panel's bitmaps have at most 64 rows.
-    k.convertible_rows = _mm_set1_pd(std::min(double(rows), double(INT32_MAX)));
-    k.background_pixel = _mm_set1_epi32(int32_t(to_pixel(colors.display_color)));
-    k.top_bit = _mm_set1_epi32(int32_t(top_bit));
-    return k;
-}
-
-// One colour channel of four columns, from the two halves' weights.
-__m128i blend_four(const __m128d full, const __m128d background, const __m128d weight[2], const __m128d rest[2]) {
-    const __m128i low = _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(full, weight[0]), _mm_mul_pd(background, rest[0])));
-    const __m128i high = _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(full, weight[1]), _mm_mul_pd(background, rest[1])));
-    return _mm_unpacklo_epi64(low, high);
-}
-
-// A bar's height: the peak times the level scale, clamped to the rows. The peak may be huge
-// or infinite, and with no rows infinity times 0 is NaN: the clamp answers for it too.
-uint32_t bar_height(float peak, float level_scale, uint32_t rows) {
-    const double convertible_rows = std::min(double(rows), double(INT32_MAX));
-    const double height = double(peak) * double(level_scale);
-    const double clamped = height < convertible_rows ? height : convertible_rows;
-    return clamped < convertible_rows ? uint32_t(int32_t(clamped)) : rows;
-}
-
-// The same for four columns, as long as the rows convert through int32: minpd(a, b) is
-// a < b ? a : b, and the clamp converts to the rows themselves.
-__m128i heights_of_four(const bar_constants& k, const __m128d peak[2]) {
-    const __m128i low = _mm_cvttpd_epi32(_mm_min_pd(_mm_mul_pd(peak[0], k.level_scale), k.convertible_rows));
-    const __m128i high = _mm_cvttpd_epi32(_mm_min_pd(_mm_mul_pd(peak[1], k.level_scale), k.convertible_rows));
-    return _mm_unpacklo_epi64(low, high);
-}
-
-// The bars of four columns from their peaks.
-void bars_of_four(const bar_constants& k, const float* peaks, uint32_t* bar_xor_background, uint32_t* flipped_heights) {
-    const __m128 peak4 = _mm_loadu_ps(peaks);
-    const __m128d peak[2] = {_mm_cvtps_pd(peak4), _mm_cvtps_pd(_mm_movehl_ps(peak4, peak4))};
-    const __m128d half = _mm_set1_pd(0.5), one = _mm_set1_pd(1.0);
-    __m128d weight[2], rest[2];
-    for (int i = 0; i < 2; ++i) {
-        weight[i] = _mm_min_pd(_mm_mul_pd(peak[i], half), one);  // peaks are never NaN
-        rest[i] = _mm_sub_pd(one, weight[i]);
-    }
-    const __m128i red = blend_four(k.full[0], k.background[0], weight, rest);
-    const __m128i green = blend_four(k.full[1], k.background[1], weight, rest);
-    const __m128i blue = blend_four(k.full[2], k.background[2], weight, rest);
-    const __m128i bar = _mm_or_si128(_mm_or_si128(_mm_slli_epi32(red, 16), _mm_slli_epi32(green, 8)), blue);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(bar_xor_background), _mm_xor_si128(bar, k.background_pixel));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(flipped_heights), _mm_xor_si128(heights_of_four(k, peak), k.top_bit));
-}
-
-// Answers the height of the tallest bar.
-uint32_t make_bars(const frame_target& target, const frame_colors& colors, float level_scale) {
-    const uint32_t width = target.width, rows = target.height;
-    const bar_constants k = constants_for(colors, level_scale, rows);
-    const bar_arrays bars = bars_of(target);
-    const float* peaks = target.peak_scratch;
-    __m128 highest = _mm_setzero_ps();
-    uint32_t c = 0;
-    for (; width - c >= 4; c += 4) {
-        highest = _mm_max_ps(_mm_loadu_ps(peaks + c), highest);
-        bars_of_four(k, peaks + c, bars.bar_xor_background + c, bars.flipped_heights + c);
-    }
-    if (c < width) {  // the last columns through a padded group of four
-        float last_peaks[4] = {};
-        uint32_t bar_xor_background[4], flipped_heights[4];
-        std::copy(peaks + c, peaks + width, last_peaks);
-        highest = _mm_max_ps(_mm_loadu_ps(last_peaks), highest);
-        bars_of_four(k, last_peaks, bar_xor_background, flipped_heights);
-        std::copy(bar_xor_background, bar_xor_background + (width - c), bars.bar_xor_background + c);
-        std::copy(flipped_heights, flipped_heights + (width - c), bars.flipped_heights + c);
-    }
-    if (rows > uint32_t(INT32_MAX)) {
-        for (c = 0; c < width; ++c) bars.flipped_heights[c] = bar_height(peaks[c], level_scale, rows) ^ top_bit;
-    }
-    // Heights grow with the peak, so the highest peak gives the tallest bar.
-    return bar_height(horizontal_peak(highest), level_scale, rows);
-}
-
+namespace frame_draw_steps {
 void fill_background(const frame_target& target, pixel_value background) {
     std::fill(target.pixels, target.pixels + size_t(target.width) * target.height, background);
 }
 
-// Rows. A pixel is background xor (its bar xor background where the row lies in the bar).
-// Four rows at a time share the loads of the bars; every pixel is written once.
-
-__m128i row_pixels(__m128i bar_xor_background, __m128i flipped_heights, __m128i flipped_row, __m128i background) {
-    const __m128i in_bar = _mm_cmpgt_epi32(flipped_heights, flipped_row);
-    return _mm_xor_si128(background, _mm_and_si128(in_bar, bar_xor_background));
-}
-
-pixel_value row_pixel(uint32_t bar_xor_background, uint32_t flipped_height, uint32_t row, pixel_value background) {
-    return (flipped_height ^ top_bit) > row ? background ^ bar_xor_background : background;
-}
-
-template <uint32_t row_count>
-void fill_row_group(const frame_target& target, uint32_t first_row, pixel_value background) {
-    const uint32_t width = target.width;
-    const bar_arrays bars = bars_of(target);
-    const uint32_t* __restrict bar_xor_background = bars.bar_xor_background;
-    const uint32_t* __restrict flipped_heights = bars.flipped_heights;
-    pixel_value* __restrict lines = target.pixels + size_t(first_row) * width;
-    const __m128i background4 = _mm_set1_epi32(int32_t(background));
-    __m128i flipped_rows[row_count];
-    for (uint32_t r = 0; r < row_count; ++r) flipped_rows[r] = _mm_set1_epi32(int32_t((first_row + r) ^ top_bit));
-    uint32_t c = 0;
-    for (; width - c >= 4; c += 4) {
-        const __m128i bar = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bar_xor_background + c));
-        const __m128i height = _mm_loadu_si128(reinterpret_cast<const __m128i*>(flipped_heights + c));
-        for (uint32_t r = 0; r < row_count; ++r)
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(lines + size_t(r) * width + c),
-                             row_pixels(bar, height, flipped_rows[r], background4));
-    }
-    for (; c < width; ++c)
-        for (uint32_t r = 0; r < row_count; ++r)
-            lines[size_t(r) * width + c] = row_pixel(bar_xor_background[c], flipped_heights[c], first_row + r, background);
-}
-
-// Rows above the tallest bar are all background: the first is filled, the others copied.
+// The first row is filled, the others copied.
 void fill_background_rows(const frame_target& target, uint32_t first_row, pixel_value background) {
     if (first_row >= target.height) return;
     const size_t width = target.width;
@@ -228,15 +52,7 @@ void fill_background_rows(const frame_target& target, uint32_t first_row, pixel_
         std::memcpy(target.pixels + row * width, first, width * sizeof(pixel_value));
 }
 
-void fill_rows(const frame_target& target, pixel_value background, uint32_t tallest) {
-    // The bars are drawn in whole groups of four rows where the bitmap has them.
-    const uint32_t bar_rows = uint32_t(std::min(uint64_t(target.height), (uint64_t(tallest) + 3) / 4 * 4));
-    uint32_t row = 0;
-    for (; bar_rows - row >= 4; row += 4) fill_row_group<4>(target, row, background);
-    for (; row < bar_rows; ++row) fill_row_group<1>(target, row, background);
-    fill_background_rows(target, row, background);
-}
-
+namespace {
 void draw_ticks(const frame_target& target, pixel_value tick) {
     const uint32_t rows = std::min(target.height, tick_rows);
     auto mark = [&](int32_t column) {
@@ -248,22 +64,11 @@ void draw_ticks(const frame_target& target, pixel_value tick) {
 }
 }  // namespace
 
-float level_scale_for_rows(uint32_t rows) { return float(double(rows) * double(level_factor)); }
-
-bool spectrum_fits(const spectrum_values& spectrum, uint32_t half_fft) {
-    // In 64 bits: a huge channel count must not wrap the product round to a small size.
-    return uint64_t(spectrum.channels) * half_fft == spectrum.data_size;
-}
-
-void draw_frame(const frame_target& target, const spectrum_values& spectrum, uint32_t half_fft,
-                const frame_colors& colors) {
-    const pixel_value background = to_pixel(colors.display_color);
-    if (!spectrum_fits(spectrum, half_fft) || target.width == 0) {
-        fill_background(target, background);
-    } else {
-        find_peaks(target, spectrum);
-        const uint32_t tallest = make_bars(target, colors, level_scale_for_rows(target.height));
-        fill_rows(target, background, tallest);
-    }
+void draw_frame_with(void (*draw_bars)(const frame_target&, const spectrum_values&, const frame_colors&),
+                     const frame_target& target, const spectrum_values& spectrum, uint32_t half_fft,
+                     const frame_colors& colors) {
+    if (!spectrum_fits(spectrum, half_fft) || target.width == 0) fill_background(target, to_pixel(colors.display_color));
+    else draw_bars(target, spectrum, colors);
     if (colors.show_ticks == 1) draw_ticks(target, to_pixel(colors.max_color));
 }
+}  // namespace frame_draw_steps

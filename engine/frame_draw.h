@@ -38,5 +38,21 @@ float level_scale_for_rows(uint32_t rows);
 // A spectrum is drawn only when it holds exactly channels * half_fft values.
 bool spectrum_fits(const spectrum_values& spectrum, uint32_t half_fft);
 
-void draw_frame(const frame_target& target, const spectrum_values& spectrum, uint32_t half_fft,
-                const frame_colors& colors);
+// Two drawings of the same frame, pixel for pixel: a plain one in integer arithmetic that
+// runs on any x86 processor, and one on SSE2 vectors. Neither touches the floating-point
+// control word or MXCSR.
+using frame_drawer = void (*)(const frame_target& target, const spectrum_values& spectrum, uint32_t half_fft,
+                              const frame_colors& colors);
+
+void draw_frame_plain(const frame_target& target, const spectrum_values& spectrum, uint32_t half_fft,
+                      const frame_colors& colors);
+
+#if defined(__i386__) || defined(__x86_64__)
+#define NELK_HAS_SSE2_DRAWING 1
+// Only for processors with SSE2.
+void draw_frame_sse2(const frame_target& target, const spectrum_values& spectrum, uint32_t half_fft,
+                     const frame_colors& colors);
+#endif
+
+// The drawing for the processor this runs on, chosen by the platform back end.
+frame_drawer processor_frame_drawer();

@@ -62,7 +62,7 @@ void draw(spectrum_renderer& r) {
                               r.peak_scratch.get()};
     const audio_block& block = r.block;
     const spectrum_values spectrum{block.data(), block.channel_count(), block.data_size()};
-    draw_frame(target, spectrum, r.fft_size / 2, {r.max_color, r.display_color, r.show_ticks});
+    r.draw_frame(target, spectrum, r.fft_size / 2, {r.max_color, r.display_color, r.show_ticks});
 }
 
 void open_stream(spectrum_renderer& r) {
@@ -95,6 +95,7 @@ void renderer_set_defaults(spectrum_renderer& r) {
     r.layout_rate = default_layout_rate;
     r.fft_size = default_fft_size;
     r.last_time = -1.0;
+    r.draw_frame = processor_frame_drawer();
 }
 
 void renderer_init(spectrum_renderer& r) {

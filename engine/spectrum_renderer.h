@@ -34,6 +34,7 @@ struct spectrum_renderer {
     double last_time;
     std::unique_ptr<uint32_t[]> bar_scratch;  // drawing scratch, bar_scratch_per_column per column
     std::unique_ptr<float[]> peak_scratch;    // drawing scratch, 1 entry per column
+    frame_drawer draw_frame;                  // the drawing this processor runs
 };
 
 void renderer_set_defaults(spectrum_renderer& renderer);

@@ -1,6 +1,7 @@
 // The cost of the panel's timer tick under Wine: a whole tick through the window procedure
 // (fetch, draw, GetDC, StretchBlt, ReleaseDC) at 1000 x 64, and an idle tick whose playback
-// time did not move. Prints one line per figure.
+// time did not move; the whole tick also with the plain drawing of processors without SSE2.
+// Prints one line per figure.
 #include <windows.h>
 
 #include <cstdio>
@@ -53,12 +54,19 @@ int main() {
     panel_window_proc(window, WM_TIMER, ID_TIMER_SPECTRUM, 0);  // the first spectrum lays out
 
     const int ticks = 2000;
-    double start = seconds_now();
-    for (int i = 0; i < ticks; ++i) {
-        stream->now += 0.01;
-        panel_window_proc(window, WM_TIMER, ID_TIMER_SPECTRUM, 0);
-    }
-    const double whole_tick = (seconds_now() - start) / ticks;
+    auto whole_ticks = [&] {
+        const double start = seconds_now();
+        for (int i = 0; i < ticks; ++i) {
+            stream->now += 0.01;
+            panel_window_proc(window, WM_TIMER, ID_TIMER_SPECTRUM, 0);
+        }
+        return (seconds_now() - start) / ticks;
+    };
+    const double whole_tick = whole_ticks();  // with the drawing this processor runs
+    panel->renderer.draw_frame = draw_frame_plain;  // as on processors without SSE2
+    const double plain_whole_tick = whole_ticks();
+    panel->renderer.draw_frame = processor_frame_drawer();
+    double start;
 
     const int idle_ticks = 200000;
     start = seconds_now();
@@ -67,6 +75,8 @@ int main() {
 
     std::printf("tick_through_window %dx%d@44100 %.1f us (columns %d, rows %d)\n", panel->renderer.width,
                 panel->renderer.height, whole_tick * 1e6, panel->renderer.bitmap_width, panel->renderer.bitmap_height);
+    std::printf("tick_through_window_plain_drawing %dx%d@44100 %.1f us\n", panel->renderer.width,
+                panel->renderer.height, plain_whole_tick * 1e6);
     std::printf("idle_tick %.0f ns (time unchanged: window procedure, playback time, compare)\n", idle_tick * 1e9);
 
     panel->destroy_window();

@@ -1,5 +1,5 @@
-// draw_frame against a plain, step-by-step drawing of the same frame: random layouts, spectra,
-// colours and tick flags, every pixel compared.
+// Each frame drawing against a plain, step-by-step drawing of the same frame: random layouts,
+// spectra, colours and tick flags, every pixel compared.
 #include <gtest/gtest.h>
 
 #include <cfloat>
@@ -13,6 +13,7 @@
 #include "engine/frame_draw.h"
 #include "tests/native/fft_size_model.h"
 #include "tests/native/pixel_model.h"
+#include "tests/support/frame_drawers.h"
 
 namespace {
 struct frame_input {
@@ -185,7 +186,7 @@ private:
 };
 
 // draw_frame with scratch and pixels full of leftovers from an earlier frame.
-std::vector<pixel_value> drawn_frame(const frame_input& in, std::vector<uint32_t>& bar_scratch,
+std::vector<pixel_value> drawn_frame(frame_drawer draw_frame, const frame_input& in, std::vector<uint32_t>& bar_scratch,
                                      std::vector<float>& peak_scratch, uint32_t garbage) {
     std::vector<pixel_value> pixels(size_t(in.width) * in.height, garbage);
     bar_scratch.assign(bar_scratch_per_column * size_t(in.width), garbage);
@@ -207,9 +208,10 @@ void expect_same_frame(const frame_input& in, const std::vector<pixel_value>& ex
                                          << " bins; row " << i / in.width << " column " << i % in.width;
     }
 }
+class FrameDrawReference : public ::testing::TestWithParam<named_frame_drawer> {};
 }  // namespace
 
-TEST(FrameDrawReference, RandomFramesMatchThePlainDrawing) {
+TEST_P(FrameDrawReference, RandomFramesMatchThePlainDrawing) {
     std::vector<uint32_t> bar_scratch;
     std::vector<float> peak_scratch;
     for (uint32_t seed : {1u, 2u, 3u, 20240611u}) {
@@ -218,14 +220,14 @@ TEST(FrameDrawReference, RandomFramesMatchThePlainDrawing) {
         for (int frame = 0; frame < 400; ++frame) {
             const frame_input in = maker.make();
             const std::vector<pixel_value> expected = reference_frame(in);
-            const std::vector<pixel_value> drawn = drawn_frame(in, bar_scratch, peak_scratch, uint32_t(garbage()));
+            const std::vector<pixel_value> drawn = drawn_frame(GetParam().draw, in, bar_scratch, peak_scratch, uint32_t(garbage()));
             expect_same_frame(in, expected, drawn, seed, frame);
             if (HasFatalFailure()) return;
         }
     }
 }
 
-TEST(FrameDrawReference, OneBinColumnsOfEveryValueKind) {
+TEST_P(FrameDrawReference, OneBinColumnsOfEveryValueKind) {
     // Columns of one bin each, as at 1000 columns and 44100 Hz: every value kind in either channel.
     std::mt19937 random(5);
     std::vector<uint32_t> bar_scratch;
@@ -254,6 +256,9 @@ TEST(FrameDrawReference, OneBinColumnsOfEveryValueKind) {
                 in.values[b * channels + ch] = kinds[digits % kind_count];
         }
         in.colors = {uint32_t(random()), uint32_t(random()), 1};
-        expect_same_frame(in, reference_frame(in), drawn_frame(in, bar_scratch, peak_scratch, 0xDEADBEEF), channels, 0);
+        expect_same_frame(in, reference_frame(in), drawn_frame(GetParam().draw, in, bar_scratch, peak_scratch, 0xDEADBEEF),
+                          channels, 0);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Drawings, FrameDrawReference, ::testing::ValuesIn(every_frame_drawer), frame_drawer_name);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/frame_draw.h"
+#include "tests/support/frame_drawers.h"
 
 namespace {
 constexpr color_value white = 0x00FFFFFF;
@@ -32,10 +33,18 @@ struct frame_fixture {
     }
 };
 
-// One channel: bin b holds values[b]; the spectrum has half_fft = values.size() bins.
-void draw_values(frame_fixture& f, const std::vector<float>& values, frame_colors colors) {
-    draw_frame(f.target(), {values.data(), 1, uint32_t(values.size())}, uint32_t(values.size()), colors);
-}
+// Each test runs each drawing.
+class FrameDraw : public ::testing::TestWithParam<named_frame_drawer> {
+protected:
+    void draw_frame(const frame_target& target, const spectrum_values& spectrum, uint32_t half_fft,
+                    const frame_colors& colors) {
+        GetParam().draw(target, spectrum, half_fft, colors);
+    }
+    // One channel: bin b holds values[b]; the spectrum has half_fft = values.size() bins.
+    void draw_values(frame_fixture& f, const std::vector<float>& values, frame_colors colors) {
+        draw_frame(f.target(), {values.data(), 1, uint32_t(values.size())}, uint32_t(values.size()), colors);
+    }
+};
 
 // Column 0 covers bin 0, column 1 bin 1 and so on; the spectrum has width + 1 bins.
 std::vector<float> one_value_per_column(std::initializer_list<float> column_values) {
@@ -49,9 +58,14 @@ std::vector<float> one_value_per_column(std::initializer_list<float> column_valu
 TEST(LevelScale, IsRowsTimesTheFloatNearestPointEight) {
     EXPECT_EQ(level_scale_for_rows(64), 51.2f);
     EXPECT_EQ(level_scale_for_rows(16), 12.8f);
+    // The double product rounded to a float, up to row counts where the product itself rounds.
+    for (uint32_t rows : {0u, 1u, 3u, 70u, 140u, 65535u, (1u << 29) + 1, (1u << 31) + 12345u, 0xFFFFFFFFu, 0xAAAAAAABu}) {
+        const float expected = float(double(rows) * double(0.8f));
+        EXPECT_EQ(level_scale_for_rows(rows), expected) << rows;
+    }
 }
 
-TEST(FrameDraw, BlendsFromBackgroundToFullColourWithThePeak) {
+TEST_P(FrameDraw, BlendsFromBackgroundToFullColourWithThePeak) {
     frame_fixture f(4, 64);
     draw_values(f, one_value_per_column({2.0f, 1.0f, 0.0f, 5.0f}), {white, black, 0});
     EXPECT_EQ(f.at(0, 0), 0x00FFFFFFu);
@@ -60,7 +74,7 @@ TEST(FrameDraw, BlendsFromBackgroundToFullColourWithThePeak) {
     EXPECT_EQ(f.at(0, 3), 0x00FFFFFFu);
 }
 
-TEST(FrameDraw, BarHeightsInSixtyFourRows) {
+TEST_P(FrameDraw, BarHeightsInSixtyFourRows) {
     frame_fixture f(5, 64);
     draw_values(f, one_value_per_column({1.0f, 1.25f, 0.5f, 100.0f, 0.0f}), {white, black, 0});
     EXPECT_EQ(f.bar_rows(0, 0), 51u);
@@ -71,7 +85,7 @@ TEST(FrameDraw, BarHeightsInSixtyFourRows) {
     for (uint32_t row = 51; row < 64; ++row) EXPECT_EQ(f.at(row, 0), 0u) << row;
 }
 
-TEST(FrameDraw, ColoursAreSwappedIntoPixelOrder) {
+TEST_P(FrameDraw, ColoursAreSwappedIntoPixelOrder) {
     frame_fixture f(2, 8);
     const color_value red_max = 0x000000FF, blue_background = 0x00FF0000;
     draw_values(f, one_value_per_column({2.0f, 0.0f}), {red_max, blue_background, 0});
@@ -79,14 +93,14 @@ TEST(FrameDraw, ColoursAreSwappedIntoPixelOrder) {
     EXPECT_EQ(f.at(0, 1), 0x000000FFu);  // blue background
 }
 
-TEST(FrameDraw, ValuesThatCountForNothingGiveEmptyColumns) {
+TEST_P(FrameDraw, ValuesThatCountForNothingGiveEmptyColumns) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     frame_fixture f(4, 16);
     draw_values(f, one_value_per_column({0.0f, -3.0f, nan, -std::numeric_limits<float>::infinity()}), {white, 0x00000048, 0});
     for (pixel_value p : f.pixels) ASSERT_EQ(p, 0x00480000u);
 }
 
-TEST(FrameDraw, NanIsPassedOverWithinAColumn) {
+TEST_P(FrameDraw, NanIsPassedOverWithinAColumn) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     frame_fixture f(1, 64);
     f.end_bins[0] = 6;
@@ -94,21 +108,21 @@ TEST(FrameDraw, NanIsPassedOverWithinAColumn) {
     EXPECT_EQ(f.bar_rows(0, 0), 51u);
 }
 
-TEST(FrameDraw, InfinityFillsTheColumn) {
+TEST_P(FrameDraw, InfinityFillsTheColumn) {
     frame_fixture f(1, 16);
     draw_values(f, one_value_per_column({std::numeric_limits<float>::infinity()}), {white, black, 0});
     EXPECT_EQ(f.bar_rows(0, 0), 16u);
     EXPECT_EQ(f.at(0, 0), 0x00FFFFFFu);
 }
 
-TEST(FrameDraw, InfinityWithNoRowsDrawsNothing) {
+TEST_P(FrameDraw, InfinityWithNoRowsDrawsNothing) {
     // No rows make the level scale 0, and infinity times 0 is NaN: no bar height from it.
     frame_fixture f(3, 0);
     draw_values(f, one_value_per_column({std::numeric_limits<float>::infinity(), 1.0f, 0.0f}), {white, black, 1});
     EXPECT_TRUE(f.pixels.empty());
 }
 
-TEST(FrameDraw, PeakCoversAllChannelsAndCarriesOverEmptyColumns) {
+TEST_P(FrameDraw, PeakCoversAllChannelsAndCarriesOverEmptyColumns) {
     // Two channels; column 0 ends at bin 2, column 1 at bin 2 too (no values of its own),
     // column 2 at bin 4: it takes the bins column 1 did not.
     frame_fixture f(3, 64);
@@ -121,20 +135,20 @@ TEST(FrameDraw, PeakCoversAllChannelsAndCarriesOverEmptyColumns) {
     EXPECT_EQ(f.bar_rows(2, 0), 64u);
 }
 
-TEST(FrameDraw, MismatchedSizeDrawsTheBackgroundOnly) {
+TEST_P(FrameDraw, MismatchedSizeDrawsTheBackgroundOnly) {
     frame_fixture f(4, 8);
     const std::vector<float> values(10, 2.0f);
     draw_frame(f.target(), {values.data(), 2, 10}, 4, {white, 0x00112233, 0});
     for (pixel_value p : f.pixels) ASSERT_EQ(p, 0x00332211u);
 }
 
-TEST(FrameDraw, EmptyBlockWithNoChannelsShowsNoBars) {
+TEST_P(FrameDraw, EmptyBlockWithNoChannelsShowsNoBars) {
     frame_fixture f(4, 8);
     draw_frame(f.target(), {nullptr, 0, 0}, 1024, {white, black, 0});
     for (pixel_value p : f.pixels) ASSERT_EQ(p, 0u);
 }
 
-TEST(FrameDraw, HugeChannelCountDoesNotWrapTheSizeTest) {
+TEST_P(FrameDraw, HugeChannelCountDoesNotWrapTheSizeTest) {
     // 2^22 channels times 1024 bins wraps to 0 in 32 bits; the values are never read.
     frame_fixture f(4, 8);
     draw_frame(f.target(), {nullptr, 1u << 22, 0}, 1024, {white, 0x00010203, 0});
@@ -143,7 +157,7 @@ TEST(FrameDraw, HugeChannelCountDoesNotWrapTheSizeTest) {
     EXPECT_TRUE(spectrum_fits({nullptr, 0, 0}, 1024));
 }
 
-TEST(FrameDraw, TicksMarkColumnZeroAndEveryZoneEnd) {
+TEST_P(FrameDraw, TicksMarkColumnZeroAndEveryZoneEnd) {
     frame_fixture f(256, 16);
     const int32_t ends[zone_count] = {55, 109, 161, 198, 220, 233, 241, 246, 249, 251, 253, 255};
     std::copy(ends, ends + zone_count, f.last_columns);
@@ -158,7 +172,7 @@ TEST(FrameDraw, TicksMarkColumnZeroAndEveryZoneEnd) {
     }
 }
 
-TEST(FrameDraw, TicksOverwriteBars) {
+TEST_P(FrameDraw, TicksOverwriteBars) {
     frame_fixture f(2, 8);
     // A half-weight bar tells the tick (max_color) apart from the bar's blend.
     draw_values(f, one_value_per_column({1.0f, 1.0f}), {0x000000FF, 0x00FF0000, 1});
@@ -167,10 +181,12 @@ TEST(FrameDraw, TicksOverwriteBars) {
     EXPECT_EQ(f.at(2, 1), 0x007F007Fu);  // the half-weight bar above the tick rows
 }
 
-TEST(FrameDraw, OnlyTickFlagOneDrawsTicks) {
+TEST_P(FrameDraw, OnlyTickFlagOneDrawsTicks) {
     for (uint32_t flag : {0u, 2u, 0xFFFFFFFFu}) {
         frame_fixture f(8, 8);
         draw_frame(f.target(), {nullptr, 0, 0}, 64, {0x00FFFFFF, 0, flag});
         for (pixel_value p : f.pixels) ASSERT_EQ(p, 0u) << flag;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Drawings, FrameDraw, ::testing::ValuesIn(every_frame_drawer), frame_drawer_name);

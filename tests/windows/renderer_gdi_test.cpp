@@ -9,6 +9,7 @@
 
 #include "engine/spectrum_renderer.h"
 #include "standins/scripted_player.h"
+#include "tests/support/frame_drawers.h"
 #include "tests/support/readback_surface.h"
 #include "tests/support/win32_objects.h"
 
@@ -58,22 +59,31 @@ TEST_F(RendererGdiTest, BlitShowsBarsBackgroundAndTicks) {
     renderer_resize(r, 256, 16);  // the bitmap is exactly the window: one pixel per pixel
     r.display_color = 0x00000048;  // red 72
     r.max_color = 0x0000FF00;      // green
-    player->stream->time = 1.0;
     player->stream->spectrum.sample_rate = 48000;
     player->stream->spectrum.channels = 1;
-    // Bins up to 300 full scale, above that nothing.
-    player->stream->spectrum.value = [](uint32_t bin, uint32_t) { return bin < 300 ? 2.0f : 0.0f; };
-    ASSERT_TRUE(renderer_update(r, false));
-    readback_surface surface(256, 16);
-    renderer_blit(r, as_gdi(surface.dc));
-    // Bottom-up bitmap: its row 0 is the window's bottom line (y 15).
-    EXPECT_EQ(surface.at(10, 0), 0x0000FF00u) << "full bar reaches the top";
-    EXPECT_EQ(surface.at(10, 15), 0x0000FF00u);
-    EXPECT_EQ(surface.at(240, 0), 0x00480000u) << "empty column shows the background";
-    EXPECT_EQ(surface.at(240, 15), 0x00480000u) << "no tick between zone ends";
-    EXPECT_EQ(surface.at(241, 15), 0x0000FF00u) << "tick at the zone end, column 241";
-    EXPECT_EQ(surface.at(241, 14), 0x0000FF00u);
-    EXPECT_EQ(surface.at(241, 13), 0x00480000u);
+    // Bins up to 300 full scale, then half scale to 400: bars of 6 rows a quarter of the way to green.
+    player->stream->spectrum.value = [](uint32_t bin, uint32_t) { return bin < 300 ? 2.0f : bin < 400 ? 0.5f : 0.0f; };
+    double time = 1.0;
+    for (const named_frame_drawer& drawer : every_frame_drawer) {
+        SCOPED_TRACE(drawer.name);
+        r.draw_frame = drawer.draw;
+        player->stream->time = time++;  // a new spectrum each time
+        ASSERT_TRUE(renderer_update(r, false));
+        readback_surface surface(256, 16);
+        renderer_blit(r, as_gdi(surface.dc));
+        // Bottom-up bitmap: its row 0 is the window's bottom line (y 15).
+        EXPECT_EQ(surface.at(10, 0), 0x0000FF00u) << "full bar reaches the top";
+        EXPECT_EQ(surface.at(10, 15), 0x0000FF00u);
+        // 0.5 * 12.8 = 6.4 rows; red 72 * 0.75 = 54, green 255 * 0.25 = 63.75.
+        EXPECT_EQ(surface.at(210, 15), 0x00363F00u) << "quarter-weight bar at the bottom";
+        EXPECT_EQ(surface.at(210, 10), 0x00363F00u) << "its sixth row";
+        EXPECT_EQ(surface.at(210, 9), 0x00480000u) << "above it the background";
+        EXPECT_EQ(surface.at(240, 0), 0x00480000u) << "empty column shows the background";
+        EXPECT_EQ(surface.at(240, 15), 0x00480000u) << "no tick between zone ends";
+        EXPECT_EQ(surface.at(241, 15), 0x0000FF00u) << "tick at the zone end, column 241";
+        EXPECT_EQ(surface.at(241, 14), 0x0000FF00u);
+        EXPECT_EQ(surface.at(241, 13), 0x00480000u);
+    }
 }
 
 TEST_F(RendererGdiTest, BlitStretchesOverTheDestination) {

@@ -1,0 +1,18 @@
+#pragma once
+// The steps both frame drawings share: everything outside the bars.
+#include "engine/frame_draw.h"
+
+namespace frame_draw_steps {
+constexpr uint32_t tick_rows = 2;
+
+void fill_background(const frame_target& target, pixel_value background);
+
+// Rows from first_row up are all background.
+void fill_background_rows(const frame_target& target, uint32_t first_row, pixel_value background);
+
+// The whole frame: the bars through draw_bars when the spectrum fits and there are columns,
+// else background; then the tick marks.
+void draw_frame_with(void (*draw_bars)(const frame_target&, const spectrum_values&, const frame_colors&),
+                     const frame_target& target, const spectrum_values& spectrum, uint32_t half_fft,
+                     const frame_colors& colors);
+}  // namespace frame_draw_steps
