@@ -634,14 +634,17 @@ void catch_add_menu_items(catch_how how) {
 void catch_set_library_path(catch_how how, bool file_name_fails) {
     char why[200] = "";
     client_object* client = setup->client;
-    // Texts longer than a string's inner buffer, so that every copy allocates.
+    // Texts longer than a string's inner buffer and than any given before, so that every
+    // copy allocates.
+    static const char longer_path[] = "C:\\Program Files\\a player with a long name\\components\\another_component.dll";
+    static const char longer_file_name[] = "another_component_with_a_long_file_name.dll";
     client->set_library_path("C:\\kept\\components\\foo_uie_vis_nelk.dll", "foo_uie_vis_nelk.dll");
     const library_raises before = seen_raises;
     // With one allocation left the path is copied and the file name is not: the old pair
     // must stay as a whole.
     fail_allocation_after(file_name_fails ? 1 : 0);
     const caught_bad_alloc seen =
-        catch_from(how, [&] { client->set_library_path("C:\\other\\folder\\another_one.dll", "another_file_name.dll"); });
+        catch_from(how, [&] { client->set_library_path(longer_path, longer_file_name); });
     stop_failing();
     bool ok = caught_once(seen, before, why);
     counted* holder = nullptr;
