@@ -1,11 +1,11 @@
 #include "panel/spectrum_panel.h"
 
+#include <exception>
 #include <new>
 
 #include "dialog/settings_dialog.h"
 #include "host/barrier.h"
 #include "host/caller_bad_alloc.h"
-#include "host/exceptions.h"
 #include "host/host_call.h"
 #include "host/module_state.h"
 #include "panel/configure_menu_node.h"
@@ -126,7 +126,7 @@ window_handle spectrum_panel::create_or_move_window(window_handle parent, const 
             panel_host& old_host = *host;
             try {
                 host_call([&] { old_host.release_window(window); });
-            } catch (const exception_in_host&) {
+            } catch (const std::exception&) {
             }
         }
         replace_host(new_host);

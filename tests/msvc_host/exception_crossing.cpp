@@ -431,10 +431,15 @@ struct caught_bad_alloc {
     bool caught = false;
     char what[64] = "";
     uintptr_t object = 0;
+    bool copied = false;  // caught by value: `object` is the copy
 };
 
-enum class catch_how { bad_alloc, exception };
-const char* how_name(catch_how how) { return how == catch_how::bad_alloc ? "by std::bad_alloc&" : "by std::exception&"; }
+enum class catch_how { bad_alloc, exception, bad_alloc_by_value };
+const char* how_name(catch_how how) {
+    return how == catch_how::bad_alloc ? "by std::bad_alloc&"
+           : how == catch_how::exception ? "by std::exception&"
+                                          : "by std::bad_alloc (a copy made with the throw-info's copy function)";
+}
 
 // Runs `body` under a real catch of the given type.
 template <class Body>
@@ -447,6 +452,15 @@ caught_bad_alloc catch_from(catch_how how, Body&& body) {
             seen.caught = true;
             copy_text(seen.what, sizeof seen.what, e.what());
             seen.object = uintptr_t(&e);
+        }
+    } else if (how == catch_how::bad_alloc_by_value) {
+        try {
+            body();
+        } catch (std::bad_alloc e) {
+            seen.caught = true;
+            copy_text(seen.what, sizeof seen.what, e.what());
+            seen.object = uintptr_t(&e);
+            seen.copied = true;
         }
     } else {
         try {
@@ -468,7 +482,7 @@ bool caught_once(const caught_bad_alloc& seen, const library_raises& before, cha
     if (seen_raises.raised != before.raised + 1) return sprintf(why, "%d raises", seen_raises.raised - before.raised), false;
     if (!(seen_raises.flags & 1)) return sprintf(why, "raised continuable"), false;
     if (seen_raises.destroyed != before.destroyed + 1) return sprintf(why, "destroyed %d times", seen_raises.destroyed - before.destroyed), false;
-    if (seen_raises.destroyed_object != seen_raises.raised_object || seen.object != seen_raises.raised_object)
+    if (seen_raises.destroyed_object != seen_raises.raised_object || (seen.object == seen_raises.raised_object) == seen.copied)
         return sprintf(why, "caught %x, raised %x, destroyed %x", unsigned(seen.object), unsigned(seen_raises.raised_object),
                        unsigned(seen_raises.destroyed_object)),
                false;
@@ -511,8 +525,7 @@ void catch_set_data_size(catch_how how) {
         const float* data = live.block->data_readonly();
         const float first = data[0];
         const library_raises before = seen_raises;
-        bool balanced = true;
-        const caught_bad_alloc seen = catch_from(how, [&] { balanced = BALANCED(live.block->set_data_size(0x40000000)); });
+        const caught_bad_alloc seen = catch_from(how, [&] { live.block->set_data_size(0x40000000); });
         ok = caught_once(seen, before, why);
         if (ok && (live.block->data_size() != 1024 || live.block->data_readonly() != data || data[0] != first))
             ok = false, sprintf(why, "block changed: %u values", live.block->data_size());
@@ -598,8 +611,7 @@ void catch_create_instance(catch_how how) {
     counted* holder = &old;
     const library_raises before = seen_raises;
     fail_allocation_after(0);
-    bool balanced = true;
-    const caught_bad_alloc seen = catch_from(how, [&] { balanced = BALANCED(setup->panel_entry->create_instance(&holder)); });
+    const caught_bad_alloc seen = catch_from(how, [&] { setup->panel_entry->create_instance(&holder); });
     stop_failing();
     bool ok = caught_once(seen, before, why);
     if (ok && (holder != &old || old.refs != 1 || old.release_calls != 0))
@@ -678,6 +690,7 @@ void test_caller_catching(const crossing_setup& s) {
     check(patch_allocation_imports() == 3, "the library's malloc, realloc and calloc imports replaced");
     const catch_how hows[2] = {catch_how::bad_alloc, catch_how::exception};
     for (catch_how how : hows) catch_set_data_size(how);
+    catch_set_data_size(catch_how::bad_alloc_by_value);
     for (catch_how how : hows) catch_set_data_size_inside(how);
     uncaught_set_data_size_inside();
     for (catch_how how : hows) catch_create_instance(how);
