@@ -1,6 +1,7 @@
 #include "engine/spectrum_renderer.h"
 
 #include "host/exceptions.h"
+#include "host/host_call.h"
 #include "host/service_lookup.h"
 
 namespace {
@@ -70,7 +71,8 @@ void open_stream(spectrum_renderer& r) {
     if (!api) throw exception_service_not_found();
     counted_ptr<vis_service> service;
     get_single_service(*api, vis_service_class, service);
-    service->open_stream(r.stream, 0);  // the service reference goes with `service` either way
+    // The service reference goes with `service` either way.
+    host_call([&] { service->open_stream(r.stream, 0); });
 }
 }  // namespace
 
@@ -138,13 +140,15 @@ void renderer_layout(spectrum_renderer& r) {
 bool renderer_fetch(spectrum_renderer& r, bool force) {
     if (r.stream) {
         double time = 0.0;
-        if (!r.stream->get_playback_time(time)) {
+        vis_stream& stream = *r.stream;
+        if (!host_call([&] { return stream.get_playback_time(time); })) {
             if (r.last_time >= 0.0) {
                 r.last_time = -1.0;
                 empty_block(r);
                 return true;
             }
-        } else if (time != r.last_time && r.stream->get_spectrum(r.block, time, r.fft_size)) {
+        } else if (time != r.last_time &&
+                   host_call([&] { return stream.get_spectrum(r.block, time, r.fft_size); })) {
             r.last_time = time;
             const uint32_t rate = r.block.sample_rate();
             if (rate < min_usable_rate) {

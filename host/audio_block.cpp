@@ -4,6 +4,8 @@
 #include <cstring>
 #include <new>
 
+#include "host/caller_bad_alloc.h"
+
 audio_block::~audio_block() { std::free(data_); }
 
 float* audio_block::data() { return data_; }
@@ -11,6 +13,11 @@ const float* audio_block::data() const { return data_; }
 uint32_t audio_block::data_size() const { return data_size_; }
 
 void audio_block::set_data_size(uint32_t size) {
+    // The player calls this inside get_spectrum: its bad_alloc goes back in the player's form.
+    barrier_raising_bad_alloc([&] { resize(size); });
+}
+
+void audio_block::resize(uint32_t size) {
     if (size == data_size_) return;
     if (size == 0) {
         std::free(data_);

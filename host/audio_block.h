@@ -23,6 +23,8 @@ public:
     virtual void set_sample_count(uint32_t count);                     // 11
 
 private:
+    void resize(uint32_t size);  // raises std::bad_alloc
+
     float* data_ = nullptr;
     uint32_t data_size_ = 0;
     uint32_t sample_rate_ = 0;

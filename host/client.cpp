@@ -1,6 +1,6 @@
 #include "host/client.h"
 
-#include "host/barrier.h"
+#include "host/caller_bad_alloc.h"
 #include "host/config_records.h"
 #include "host/version_record.h"
 
@@ -17,7 +17,7 @@ public:
     // Passes the stored records over; a stream that ends inside one raises to the player.
     void read_config(config_reader& reader, abort_token& abort) override { skip_config_records(reader, abort); }
     void set_library_path(const char* path, const char* file_name) override {
-        barrier([&] { keep_library_path(path, file_name); });
+        barrier_raising_bad_alloc([&] { keep_library_path(path, file_name); });
     }
     void services_init(bool) override {}
     bool is_debug() override { return false; }

@@ -1,8 +1,11 @@
 #pragma once
 // Counted host objects: every table starts with release, add_ref, query. A holder is the
 // address of a pointer slot; counted_ptr is exactly such a slot (one pointer, nothing else),
-// so a reference to it crosses the host boundary as the slot's address.
+// so a reference to it crosses the host boundary as the slot's address. The object in a slot
+// may be the host's, so add_ref and release are host calls. A release that raises still counts
+// as done: the slot has let go either way, and a slot may be emptied while unwinding.
 #include "host/guid.h"
+#include "host/host_call.h"
 
 template <class T> class counted_ptr;
 
@@ -20,7 +23,9 @@ template <class T>
 class counted_ptr {
 public:
     counted_ptr() = default;
-    explicit counted_ptr(T* object) : object_(object) { if (object_) object_->add_ref(); }
+    explicit counted_ptr(T* object) : object_(object) {
+        if (object_) host_call([&] { object_->add_ref(); });
+    }
     counted_ptr(const counted_ptr& other) : counted_ptr(other.object_) {}
     counted_ptr(counted_ptr&& other) noexcept : object_(other.object_) { other.object_ = nullptr; }
     template <class U>
@@ -37,16 +42,16 @@ public:
 
     // Stores `object` with one more reference, releasing what the slot held.
     void assign(T* object) {
-        if (object) object->add_ref();
+        if (object) host_call([&] { object->add_ref(); });
         T* old = object_;
         object_ = object;
-        if (old) old->release();
+        if (old) release_quietly(old);
     }
     // Takes over a reference the caller already owns.
     void attach(T* object) {
         T* old = object_;
         object_ = object;
-        if (old) old->release();
+        if (old) release_quietly(old);
     }
     T* detach() { T* object = object_; object_ = nullptr; return object; }
     void reset() { attach(nullptr); }
@@ -59,6 +64,13 @@ public:
     // The slot seen as a holder of the base type, as the host tables pass it.
 
 private:
+    static void release_quietly(T* object) noexcept {
+        try {
+            host_call([&] { object->release(); });
+        } catch (...) {
+        }
+    }
+
     T* object_ = nullptr;
 };
 

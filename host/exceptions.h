@@ -1,5 +1,5 @@
 #pragma once
-// Exceptions of the service lookup and of the host's byte streams.
+// Exceptions of the service lookup, of the host's byte streams, and of host calls.
 #include <exception>
 
 class exception_service_not_found : public std::exception {
@@ -30,4 +30,11 @@ public:
 class exception_io_data_truncation : public exception_io_data {
 public:
     const char* what() const noexcept override { return "Unsupported format or corrupted file (truncated)"; }
+};
+
+// A host call raised one of the std::exception family in the host's own form; the host's
+// object is gone by the time this is raised (see host/host_call.h).
+class exception_in_host : public std::exception {
+public:
+    const char* what() const noexcept override { return "Host exception"; }
 };

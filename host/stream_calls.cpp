@@ -2,10 +2,12 @@
 
 #include <exception>
 
+#include "host/host_call.h"
+
 bool guarded_read(config_reader& reader, void* buffer, size_t bytes, abort_token& abort, size_t& got) {
     got = 0;
     try {
-        got = reader.read(buffer, bytes, abort);
+        got = host_call([&] { return reader.read(buffer, bytes, abort); });
         return true;
     } catch (const std::exception&) {
         return false;
@@ -14,7 +16,7 @@ bool guarded_read(config_reader& reader, void* buffer, size_t bytes, abort_token
 
 bool guarded_write(config_writer& writer, const void* buffer, size_t bytes, abort_token& abort) {
     try {
-        writer.write(buffer, bytes, abort);
+        host_call([&] { writer.write(buffer, bytes, abort); });
         return true;
     } catch (const std::exception&) {
         return false;

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "host/barrier.h"
+#include "host/host_call.h"
 
 const char component_about_text[] =
     "Nelk Spectrum analyser\n"
@@ -17,12 +18,18 @@ const char component_about_text[] =
 namespace {
 std::string library_path, library_file_name;
 
-void give_text(host_string& receiver, const char* text) { receiver.set_text(text, host_string::whole_text); }
+// A receiver that raises gets nothing more; the record's operation returns normally.
+void give_text(host_string& receiver, const char* text) {
+    barrier([&] { host_call([&] { receiver.set_text(text, host_string::whole_text); }); });
+}
 }  // namespace
 
 void keep_library_path(const char* path, const char* file_name) {
-    library_path = path ? path : "";
-    library_file_name = file_name ? file_name : "";
+    // Both copies are made before either replaces the old one.
+    std::string new_path = path ? path : "";
+    std::string new_file_name = file_name ? file_name : "";
+    library_path.swap(new_path);
+    library_file_name.swap(new_file_name);
 }
 
 component_version_record& the_version_record() {

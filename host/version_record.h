@@ -18,5 +18,6 @@ public:
 // The one static record.
 component_version_record& the_version_record();
 
-// The library's file name as the player gave it with set_library_path; empty before.
+// Keeps the library's path and file name as the player gave them with set_library_path
+// (empty before). Out of memory it raises std::bad_alloc and the old copies stay.
 void keep_library_path(const char* path, const char* file_name);

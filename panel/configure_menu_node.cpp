@@ -1,6 +1,7 @@
 #include "panel/configure_menu_node.h"
 
 #include "host/barrier.h"
+#include "host/host_call.h"
 
 configure_menu_node::configure_menu_node(panel_interface* panel) : panel_(panel) {
     if (panel_) panel_->add_ref();
@@ -17,7 +18,7 @@ menu_node* configure_menu_node::delete_node(uint32_t flags) {
 }
 
 bool configure_menu_node::get_display_text(host_string& text, uint32_t& flags) {
-    barrier([&] { text.set_text("Configure...", host_string::whole_text); });
+    barrier([&] { host_call([&] { text.set_text("Configure...", host_string::whole_text); }); });
     flags = 0;
     return true;
 }

@@ -1,9 +1,12 @@
 #include "panel/spectrum_panel.h"
 
+#include <exception>
 #include <new>
 
 #include "dialog/settings_dialog.h"
 #include "host/barrier.h"
+#include "host/caller_bad_alloc.h"
+#include "host/host_call.h"
 #include "host/module_state.h"
 #include "panel/configure_menu_node.h"
 #include "panel/panel_window.h"
@@ -12,7 +15,10 @@ namespace {
 constexpr DWORD edge_styles = WS_EX_CLIENTEDGE | WS_EX_STATICEDGE;
 constexpr int32_t smallest_side = 8;
 
-void give_text(host_string& receiver, const char* text) { receiver.set_text(text, host_string::whole_text); }
+// A receiver that raises gets nothing more; the operation returns normally.
+void give_text(host_string& receiver, const char* text) {
+    barrier([&] { host_call([&] { receiver.set_text(text, host_string::whole_text); }); });
+}
 
 gdi::dc as_gdi(HDC dc) { return reinterpret_cast<gdi::dc>(dc); }
 }  // namespace
@@ -80,9 +86,11 @@ bool spectrum_panel::show_settings_dialog(window_handle owner) {
 }
 
 void spectrum_panel::add_menu_items(menu_hook& hook) {
-    barrier([&] {
+    // Out of memory the hook gets nothing; a hook that raises keeps what it took, and our
+    // reference goes with `node`.
+    barrier_raising_bad_alloc([&] {
         menu_node_ptr node(new configure_menu_node(this));
-        hook.add_menu_node(node);
+        host_call([&] { hook.add_menu_node(node); });
     });
 }
 
@@ -113,7 +121,14 @@ window_handle spectrum_panel::create_or_move_window(window_handle parent, const 
         }
         ShowWindow(window, SW_HIDE);
         SetParent(window, parent);
-        if (host) host->release_window(window);
+        // The old host failing to let go does not stop the move: the window has its new parent.
+        if (host) {
+            panel_host& old_host = *host;
+            try {
+                host_call([&] { old_host.release_window(window); });
+            } catch (const std::exception&) {
+            }
+        }
         replace_host(new_host);
         SetWindowPos(window, nullptr, position.x, position.y, position.width, position.height, SWP_NOZORDER);
         return window;
@@ -185,7 +200,9 @@ void spectrum_panel::on_size(LPARAM lparam) {
         renderer_resize(renderer, width, height);
     } catch (...) {
         // Out of memory for the new column map: the renderer draws nothing until a later
-        // layout succeeds.
+        // layout succeeds. Or the stream failed in the redraw: what it may have left in the
+        // block is no spectrum.
+        renderer.block.set_data_size(0);
     }
 }
 

@@ -1,8 +1,10 @@
 // An MSVC-ABI host for foo_uie_vis_nelk.dll: loads the library as the player does, drives
 // every operation of what it hands out, plays every host object it calls, and raises MSVC
 // C++ exceptions from its config streams. Argument: the library's path.
+#include "exception_crossing.h"
 #include "host_objects.h"
 #include "win32.h"
+#include "window_helpers.h"
 
 namespace {
 
@@ -109,18 +111,6 @@ panel_interface* new_panel() {
     return static_cast<panel_interface*>(holder);
 }
 
-void pump(uint32_t ms) {
-    const uint32_t start = GetTickCount();
-    do {
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
-        }
-        if (ms) Sleep(1);
-    } while (GetTickCount() - start < ms);
-}
-
 bool class_name_is(HWND window, const wchar_t* expected) {
     wchar_t name[64];
     const int n = GetClassNameW(window, name, 64);
@@ -160,22 +150,6 @@ bool class_registered(HMODULE module) {
     memset(&info, 0, sizeof info);
     info.cbSize = sizeof info;
     return GetClassInfoExW(module, L"uie_vis_nelk", &info) != 0;
-}
-
-LRESULT __stdcall parent_proc(HWND w, uint32_t m, WPARAM wp, LPARAM lp) { return DefWindowProcW(w, m, wp, lp); }
-
-HWND make_parent(int x) {
-    static bool registered = false;
-    if (!registered) {
-        WNDCLASSW wc;
-        memset(&wc, 0, sizeof wc);
-        wc.lpfnWndProc = &parent_proc;
-        wc.hInstance = GetModuleHandleW(nullptr);
-        wc.lpszClassName = L"msvc_host_parent";
-        registered = RegisterClassW(&wc) != 0;
-    }
-    return CreateWindowExW(0, L"msvc_host_parent", L"host", WS_OVERLAPPEDWINDOW | WS_VISIBLE | WS_CLIPCHILDREN, x, 0, 400,
-                           300, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
 }
 
 // --- the library's export table ----------------------------------------------------------
@@ -563,20 +537,6 @@ void test_menu(panel_interface* panel, HWND owner_window) {
 
 // --- window, timer and pixels -------------------------------------------------------------------
 
-uint32_t pixel_at(HWND window, int x, int y) {
-    HDC dc = GetDC(window);
-    HDC memory = CreateCompatibleDC(dc);
-    HGDIOBJ bitmap = CreateCompatibleBitmap(dc, 1, 1);
-    HGDIOBJ old = SelectObject(memory, bitmap);
-    BitBlt(memory, 0, 0, 1, 1, dc, x, y, SRCCOPY);
-    const uint32_t pixel = GetPixel(memory, 0, 0);
-    SelectObject(memory, old);
-    DeleteObject(bitmap);
-    DeleteDC(memory);
-    ReleaseDC(window, dc);
-    return pixel;
-}
-
 void test_window() {
     panel_interface* panel = new_panel();
     // Frame none, bars 0x00FF8040 on 0x00102030, no ticks.
@@ -734,6 +694,9 @@ int host_main(int argc, const char* const* argv) {
             test_panel_identity();
             test_settings();
             test_window();
+            const crossing_setup crossing = {library, client, panel_entry, version_entry, &service, &stream};
+            test_host_raising(crossing);
+            test_caller_catching(crossing);
         }
     }
     printf("%d checks passed, %d failed\n", checks_passed(), checks_failed());

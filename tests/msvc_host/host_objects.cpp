@@ -2,6 +2,17 @@
 
 int unlisted_calls = 0;
 event_log events;
+raise_plan planned;
+int op_calls[16];
+
+void maybe_raise(host_op op) {
+    if (op == host_op::none) return;
+    const int n = ++op_calls[int(op)];
+    if (op != planned.op || n != planned.at) return;
+    ++planned.raised;
+    frame_guard unwound_with_this_frame;
+    raise_host_exception(planned.kind, planned.id);
+}
 
 void block_reader::note(int place, uint64_t bytes, abort_token& abort) {
     if (call_count < 64) calls[call_count++] = {place, bytes, &abort == expected_abort};
@@ -59,6 +70,7 @@ void block_writer::write(const void* buffer, size_t length, abort_token& abort) 
 
 bool scripted_stream::get_playback_time(double& out) {
     ++time_calls;
+    maybe_raise(host_op::get_playback_time);
     if (!playing) return false;
     if (moving) time += 0.01;
     out = time;
@@ -70,6 +82,10 @@ bool scripted_stream::get_spectrum(audio_block& block, double at, uint32_t fft_s
     last_spectrum_time = at;
     last_fft = fft_size;
     last_block = &block;
+    if (inside_get_spectrum) {
+        inside_get_spectrum(block);
+        return false;
+    }
     const uint32_t points = fft_size / 2;
     block.set_sample_rate(rate);
     block.set_channels(channels, channels == 1 ? 4 : 3);
@@ -81,6 +97,7 @@ bool scripted_stream::get_spectrum(audio_block& block, double at, uint32_t fft_s
     }
     for (uint32_t i = 0; i < points * channels; ++i) data[i] = value;
     block.set_sample_count(points);
+    maybe_raise(host_op::get_spectrum);  // after filling: the raise must leave the block emptied
     block_read_back = block.data_readonly() == data && block.data_size() == points * channels &&
                       block.sample_rate() == rate && block.channel_count() == channels &&
                       block.channel_mask() == (channels == 1 ? 4u : 3u) && block.sample_count() == points;
@@ -90,6 +107,7 @@ bool scripted_stream::get_spectrum(audio_block& block, double at, uint32_t fft_s
 void scripted_vis_service::open_stream(vis_stream** holder, uint32_t flags) {
     ++open_calls;
     last_flags = flags;
+    maybe_raise(host_op::open_stream);
     if (*holder) (*holder)->release();
     stream->add_ref();
     *holder = stream;
@@ -97,12 +115,14 @@ void scripted_vis_service::open_stream(vis_stream** holder, uint32_t flags) {
 
 uint32_t scripted_host_api::find_service_class(const guid& class_guid) {
     ++find_calls;
+    maybe_raise(host_op::find_service_class);
     if (!same_guid(class_guid, vis_class_guid)) guid_right = false;
     return vis_handle;
 }
 
 bool scripted_host_api::create_service(counted** holder, uint32_t class_handle, uint32_t index) {
     ++create_calls;
+    maybe_raise(host_op::create_service);
     if (class_handle != vis_handle) handle_right = false;
     if (index != 0) index_zero = false;
     if (*holder) (*holder)->release();
@@ -113,6 +133,7 @@ bool scripted_host_api::create_service(counted** holder, uint32_t class_handle, 
 
 uint32_t scripted_host_api::count_services(uint32_t class_handle) {
     ++count_calls;
+    maybe_raise(host_op::count_services);
     if (class_handle != vis_handle) handle_right = false;
     return service_count;
 }

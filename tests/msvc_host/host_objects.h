@@ -26,18 +26,55 @@ struct event_log {
 };
 extern event_log events;
 
+// The host operations that can be made to raise, one at a time.
+enum class host_op {
+    none,
+    find_service_class,
+    count_services,
+    create_service,
+    open_stream,
+    get_playback_time,
+    get_spectrum,
+    stream_release,
+    service_release,
+    panel_host_add_ref,
+    panel_host_release,
+    release_window,
+    add_menu_node,
+    set_text,
+    holder_release,
+};
+
+// The next call of `op` whose number (counted over all calls of `op`) is `at` raises `kind`.
+struct raise_plan {
+    host_op op = host_op::none;
+    int at = 0;
+    host_raise kind = host_raise::io_data_truncation;
+    int id = 0;
+    int raised = 0;  // raises done under this plan
+};
+extern raise_plan planned;
+extern int op_calls[16];  // calls of each host_op so far
+void maybe_raise(host_op op);
+
 template <class Base>
 class counted_impl : public Base {
 public:
     int refs = 0;
     int add_ref_calls = 0;
     int release_calls = 0;
+    host_op release_op = host_op::none;
+    host_op add_ref_op = host_op::none;
+    // A release that raises has let go first; an add_ref that raises took nothing.
     int release() override {
         ++release_calls;
-        return --refs;
+        const int left = --refs;
+        maybe_raise(release_op);
+        return left;
     }
     int add_ref() override {
         ++add_ref_calls;
+        maybe_raise(add_ref_op);
         return ++refs;
     }
     bool query(counted**, const guid&) override {
@@ -57,6 +94,7 @@ public:
     void unused_1() override { ++unlisted_calls; }
     void unused_2() override { ++unlisted_calls; }
     void set_text(const char* source, size_t length) override {
+        maybe_raise(host_op::set_text);
         ++calls;
         last_length = length;
         copy_text(text, sizeof text, source);
@@ -161,6 +199,7 @@ public:
     void unused_11() override { ++unlisted_calls; }
     void unused_12() override { ++unlisted_calls; }
     void release_window(HWND window) override {
+        maybe_raise(host_op::release_window);
         ++release_window_calls;
         released_window = window;
         events.add(event_release_window);
@@ -173,6 +212,7 @@ public:
     int calls = 0;
     long count_on_arrival = 0;
     void add_menu_node(menu_node** holder) override {
+        maybe_raise(host_op::add_menu_node);
         ++calls;
         node = *holder;
         if (node) {
@@ -198,6 +238,8 @@ public:
     audio_block* last_block = nullptr;
     // What the block's own getters answered after filling it.
     bool block_read_back = true;
+    // Called inside get_spectrum with the block, instead of filling it, when set.
+    void (*inside_get_spectrum)(audio_block& block) = nullptr;
 
     bool get_playback_time(double& out) override;
     void unused_5() override { ++unlisted_calls; }

@@ -7,6 +7,15 @@ extern "C" __declspec(dllimport) void __stdcall RaiseException(uint32_t code, ui
                                                               const uintptr_t* arguments);
 
 inline void* operator new(size_t, void* place) noexcept { return place; }
+// What MSVC's runtime library would supply for catch clauses of a type: type_info's table,
+// which the type descriptors of caught types point at (only their names are compared), and
+// the terminate call of noexcept regions.
+extern "C" const void* const type_info_table[2] __asm__("??_7type_info@@6B@") = {nullptr, nullptr};
+extern "C" void __cdecl __std_terminate() { exit(91); }
+
+// Objects with a virtual destructor need these; nothing here is ever made on the heap.
+void operator delete(void*) noexcept { exit(90); }
+void operator delete(void*, size_t) noexcept { exit(90); }
 
 namespace {
 struct type_descriptor {
@@ -46,6 +55,7 @@ const type_descriptor io_type = {fake_type_info_table, nullptr, ".?AVexception_i
 const type_descriptor io_data_type = {fake_type_info_table, nullptr, ".?AVexception_io_data@@"};
 const type_descriptor io_truncation_type = {fake_type_info_table, nullptr, ".?AVexception_io_data_truncation@@"};
 const type_descriptor foreign_type = {fake_type_info_table, nullptr, ".?AVhost_failure@@"};
+const type_descriptor bad_alloc_type = {fake_type_info_table, nullptr, ".?AVbad_alloc@std@@"};
 
 #define CATCHABLE(type) {0, &type, 0, -1, 0, sizeof(host_exception), nullptr}
 const catchable_type std_exception_catchable = CATCHABLE(std_exception_type);
@@ -53,17 +63,20 @@ const catchable_type io_catchable = CATCHABLE(io_type);
 const catchable_type io_data_catchable = CATCHABLE(io_data_type);
 const catchable_type io_truncation_catchable = CATCHABLE(io_truncation_type);
 const catchable_type foreign_catchable = CATCHABLE(foreign_type);
+const catchable_type bad_alloc_catchable = CATCHABLE(bad_alloc_type);
 
 const catchable_type_array<4> truncation_types = {
     4, {&io_truncation_catchable, &io_data_catchable, &io_catchable, &std_exception_catchable}};
 const catchable_type_array<1> std_exception_types = {1, {&std_exception_catchable}};
 const catchable_type_array<1> foreign_types = {1, {&foreign_catchable}};
+const catchable_type_array<2> bad_alloc_types = {2, {&bad_alloc_catchable, &std_exception_catchable}};
 
 void __attribute__((thiscall)) destroy_host_exception(host_exception* object) { object->~host_exception(); }
 
 const throw_info truncation_info = {0, reinterpret_cast<const void*>(&destroy_host_exception), nullptr, &truncation_types};
 const throw_info std_exception_info = {0, reinterpret_cast<const void*>(&destroy_host_exception), nullptr, &std_exception_types};
 const throw_info foreign_info = {0, reinterpret_cast<const void*>(&destroy_host_exception), nullptr, &foreign_types};
+const throw_info bad_alloc_info = {0, reinterpret_cast<const void*>(&destroy_host_exception), nullptr, &bad_alloc_types};
 }  // namespace
 
 const void* throw_info_of(host_raise kind) {
@@ -71,6 +84,7 @@ const void* throw_info_of(host_raise kind) {
     case host_raise::io_data_truncation: return &truncation_info;
     case host_raise::std_exception: return &std_exception_info;
     case host_raise::foreign_class: return &foreign_info;
+    case host_raise::bad_alloc: return &bad_alloc_info;
     default: return nullptr;
     }
 }

@@ -9,14 +9,23 @@ constexpr uint32_t msvc_cxx_exception_code = 0xE06D7363;  // 'msc' | 0xE0000000
 constexpr uint32_t msvc_cxx_magic = 0x19930520;
 
 namespace std {
-// Named .?AVexception@std@@ in the throw-info, as MSVC's own std::exception.
+// MSVC's std::exception and std::bad_alloc as MSVC lays them out: the table (scalar deleting
+// destructor, then what), then the text and whether to free it. Decorated names
+// .?AVexception@std@@ and .?AVbad_alloc@std@@, so that a catch here takes the library's too.
 class exception {
 public:
-    explicit exception(const char* text) : text_(text) {}
-    virtual const char* what() const { return text_; }
+    explicit exception(const char* text) : what_(text), do_free_(false) {}
+    virtual ~exception() {}
+    virtual const char* what() const { return what_ ? what_ : "Unknown exception"; }
 
 protected:
-    const char* text_;
+    const char* what_;
+    bool do_free_;
+};
+
+class bad_alloc : public exception {
+public:
+    bad_alloc() : exception("bad allocation") {}
 };
 }  // namespace std
 
@@ -32,7 +41,7 @@ extern exception_log eh_log;
 class host_exception final : public std::exception {
 public:
     host_exception(const char* text, int id) : std::exception(text), id(id), alive(0x600DF00D) { ++eh_log.constructed; }
-    ~host_exception() {
+    ~host_exception() override {
         ++eh_log.destroyed;
         eh_log.last_destroyed_id = id;
         alive = 0xDEADDEAD;
@@ -47,6 +56,7 @@ enum class host_raise {
     std_exception,       // std::exception itself
     foreign_class,       // a class outside the std::exception family
     seh_code,            // a plain SEH exception, not C++
+    bad_alloc,           // listed as std::bad_alloc and std::exception
 };
 
 [[noreturn]] void raise_host_exception(host_raise kind, int id);

@@ -55,6 +55,26 @@ bool check(bool ok, const char* name, const char* detail_format, ...) {
     return ok;
 }
 
+bool report_case(bool ok, const char* name, const char* why_format, ...) {
+    if (ok) {
+        ++passed;
+        printf("%s: pass\n", name);
+    } else {
+        ++failed;
+        printf("%s: FAIL", name);
+        if (why_format) {
+            printf(" ");
+            va_list args;
+            va_start(args, why_format);
+            vprintf(why_format, args);
+            va_end(args);
+        }
+        printf("\n");
+    }
+    fflush(nullptr);
+    return ok;
+}
+
 int checks_failed() { return failed; }
 int checks_passed() { return passed; }
 

@@ -8,6 +8,7 @@
 #define CRT_IMPORT extern "C" __declspec(dllimport)
 
 CRT_IMPORT int __cdecl printf(const char* format, ...);
+CRT_IMPORT int __cdecl sprintf(char* target, const char* format, ...);
 CRT_IMPORT int __cdecl vprintf(const char* format, va_list args);
 CRT_IMPORT int __cdecl fflush(void* stream);
 CRT_IMPORT __declspec(noreturn) void __cdecl exit(int status);
@@ -19,6 +20,8 @@ extern "C" void* __cdecl memcpy(void* target, const void* source, size_t bytes);
 
 // One line per check: "PASS name" or "FAIL name: detail".
 bool check(bool ok, const char* name, const char* detail_format = nullptr, ...);
+// One line per case: "name: pass" or "name: FAIL why"; counted with the checks.
+bool report_case(bool ok, const char* name, const char* why_format = nullptr, ...);
 int checks_failed();
 int checks_passed();
 

@@ -67,6 +67,11 @@ WINAPI_IMPORT int __stdcall BitBlt(HDC target, int x, int y, int w, int h, HDC s
 WINAPI_IMPORT int __stdcall DeleteDC(HDC dc);
 WINAPI_IMPORT int __stdcall DeleteObject(HGDIOBJ object);
 
+WINAPI_IMPORT void* __stdcall AddVectoredExceptionHandler(uint32_t first, int32_t(__stdcall* handler)(void* pointers));
+WINAPI_IMPORT uint32_t __stdcall RemoveVectoredExceptionHandler(void* handle);
+WINAPI_IMPORT int __stdcall VirtualProtect(void* address, size_t size, uint32_t protection, uint32_t* old_protection);
+constexpr uint32_t PAGE_READWRITE = 0x04;
+
 WINAPI_IMPORT int __stdcall InitCommonControlsEx(const INITCOMMONCONTROLSEX* controls);
 
 constexpr uint32_t WM_DESTROY = 0x0002, WM_TIMER = 0x0113, WM_PAINT = 0x000F, WM_CLOSE = 0x0010;

@@ -99,6 +99,29 @@ TEST_F(PanelTest, FailingTickKeepsTheLastFrame) {
     EXPECT_TRUE(IsWindow(window));
 }
 
+// The player asks the block for more than 4 x n fits in 32 bits: the block's bad_alloc is
+// raised in the player's own form, leaves the player's get_spectrum, and our call of
+// get_spectrum takes it back. The stand-in holds nothing to clean up at that point.
+TEST_F(PanelTest, BlockThatCannotGrowInsideGetSpectrumEndsInTheTick) {
+    spectrum_panel& panel = new_panel();
+    panel.renderer.show_ticks = 0;
+    HWND window = open(panel, {0, 0, 256, 64});
+    play_full_scale(44100, 1.0);
+    tick(window);
+    const uint32_t bar = window_pixel(window, 20, 30);
+    player->stream->spectrum.data_size = 0x40000000u;
+    player->stream->time = 1.01;
+    tick(window);
+    EXPECT_TRUE(IsWindow(window));
+    EXPECT_EQ(window_pixel(window, 20, 30), bar) << "the last frame stays";
+    EXPECT_EQ(panel.renderer.block.data_size(), 0u);
+    player->stream->spectrum.data_size.reset();
+    player->stream->spectrum.value = [](uint32_t, uint32_t) { return 0.0f; };
+    player->stream->time = 1.02;
+    tick(window);
+    EXPECT_NE(window_pixel(window, 20, 30), bar) << "the next tick draws again";
+}
+
 TEST_F(PanelTest, FailedLookupLeavesAPanelShowingBackgroundAndTicks) {
     struct { int services; bool fail_create; } cases[] = {{0, false}, {2, false}, {1, true}};
     for (const auto& c : cases) {

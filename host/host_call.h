@@ -1,0 +1,48 @@
+#pragma once
+// Every call the component makes into host code goes through host_call.
+//
+// The hosts are MSVC programs, whose C++ exceptions g++'s catch blocks never see. On Windows
+// the call runs inside an SEH frame of our own (host/win32/host_call_win32.cpp): an MSVC C++
+// exception of the std::exception family ends there, the host's object is destroyed, and the
+// call raises exception_in_host at its call site, so that the barriers of the component decide
+// as for any exception of ours. Every other exception, C++ of another type or plain SEH, passes
+// untouched. g++ exceptions (a host built with g++) arrive at the call site as they were raised.
+// Natively the call is simply made.
+//
+// The callable must hold nothing that needs destroying while the host runs: when the host
+// raises in its own form, the frames between the SEH frame and the host are left without
+// unwinding. Keep it to the one host call, its arguments captured by reference.
+#include <memory>
+#include <type_traits>
+
+#ifdef _WIN32
+// Runs body(context) under the SEH frame; see above.
+void call_in_host_frame(void (*body)(void* context), void* context);
+
+template <class Call>
+auto host_call(Call&& call) -> std::invoke_result_t<Call&> {
+    using result = std::invoke_result_t<Call&>;
+    using call_type = std::remove_reference_t<Call>;
+    if constexpr (std::is_void_v<result>) {
+        call_in_host_frame([](void* context) { (*static_cast<call_type*>(context))(); },
+                           const_cast<void*>(static_cast<const void*>(std::addressof(call))));
+    } else {
+        struct call_and_result {
+            call_type* call;
+            result value;
+        } slot{std::addressof(call), result{}};
+        call_in_host_frame(
+            [](void* context) {
+                auto* s = static_cast<call_and_result*>(context);
+                s->value = (*s->call)();
+            },
+            &slot);
+        return slot.value;
+    }
+}
+#else
+template <class Call>
+auto host_call(Call&& call) -> std::invoke_result_t<Call&> {
+    return call();
+}
+#endif

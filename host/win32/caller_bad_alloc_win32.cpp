@@ -1,0 +1,79 @@
+// The component's bad_alloc in the MSVC form: an object laid out as MSVC's std::bad_alloc
+// (table pointer, then std::exception's data: the text and whether to free it), a table whose
+// scalar deleting destructor and what() are thiscall, and a throw-info naming std::bad_alloc
+// and std::exception, raised with RaiseException as MSVC's _CxxThrowException does.
+#include <windows.h>
+
+#include <cstdlib>
+
+#include "host/caller_bad_alloc.h"
+#include "host/win32/msvc_throw_info.h"
+
+namespace {
+
+struct msvc_bad_alloc {
+    const void* const* table;
+    const char* what;  // std::exception's text
+    bool free_what;    // never: the text is static
+};
+static_assert(sizeof(msvc_bad_alloc) == 12, "MSVC's 32-bit std::bad_alloc");
+
+const char bad_alloc_text[] = "bad allocation";  // MSVC's own text
+
+// Destroys in place. The object is raised from our frame or copied by the host's runtime into
+// storage the host owns, so the deleting form never frees: that memory is not ours.
+void __attribute__((thiscall)) destroy_bad_alloc(void* object) {
+    static_cast<msvc_bad_alloc*>(object)->what = nullptr;
+}
+
+void* __attribute__((thiscall)) delete_bad_alloc(void* object, unsigned) {
+    destroy_bad_alloc(object);
+    return object;
+}
+
+const char* __attribute__((thiscall)) bad_alloc_what(const void* object) {
+    const char* text = static_cast<const msvc_bad_alloc*>(object)->what;
+    return text ? text : "Unknown exception";
+}
+
+void* __attribute__((thiscall)) copy_bad_alloc(void* object, const void* source) {
+    const auto* from = static_cast<const msvc_bad_alloc*>(source);
+    auto* to = static_cast<msvc_bad_alloc*>(object);
+    to->table = from->table;
+    to->what = from->what;
+    to->free_what = false;
+    return object;
+}
+
+// The table, preceded as MSVC's by the place of its complete-object locator (none here: the
+// host has no run-time type information of ours to ask for).
+struct {
+    const void* locator;
+    const void* operations[2];
+} const bad_alloc_table = {nullptr,
+                           {reinterpret_cast<const void*>(&delete_bad_alloc), reinterpret_cast<const void*>(&bad_alloc_what)}};
+
+// Stands in for type_info's table: catching compares the decorated names only.
+const void* const type_info_table[1] = {nullptr};
+
+const msvc_type_descriptor bad_alloc_type = {type_info_table, nullptr, ".?AVbad_alloc@std@@"};
+const msvc_type_descriptor exception_type = {type_info_table, nullptr, ".?AVexception@std@@"};
+
+const msvc_catchable_type bad_alloc_catchable = {0, &bad_alloc_type, {0, -1, 0}, sizeof(msvc_bad_alloc),
+                                                 reinterpret_cast<const void*>(&copy_bad_alloc)};
+const msvc_catchable_type exception_catchable = {0, &exception_type, {0, -1, 0}, sizeof(msvc_bad_alloc),
+                                                 reinterpret_cast<const void*>(&copy_bad_alloc)};
+const msvc_catchable_type_array bad_alloc_types = {2, {&bad_alloc_catchable, &exception_catchable}};
+const msvc_throw_info bad_alloc_throw_info = {0, &destroy_bad_alloc, nullptr, &bad_alloc_types};
+
+}  // namespace
+
+void raise_bad_alloc_to_caller() {
+    // Built in this frame, as MSVC builds a thrown object in the throwing frame; the catching
+    // runtime destroys it through the throw-info.
+    msvc_bad_alloc object = {bad_alloc_table.operations, bad_alloc_text, false};
+    const ULONG_PTR parameters[3] = {msvc_cxx_magic, reinterpret_cast<ULONG_PTR>(&object),
+                                     reinterpret_cast<ULONG_PTR>(&bad_alloc_throw_info)};
+    RaiseException(msvc_cxx_exception, EXCEPTION_NONCONTINUABLE, 3, parameters);
+    std::abort();  // not reached: the exception is not continuable
+}
