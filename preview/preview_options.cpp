@@ -11,7 +11,7 @@ const char preview_usage[] =
     "  --panels N            panels in the window, one above the other (1 to 8, default 1)\n"
     "  --size WxH            client size of the window (default 800x160)\n"
     "  --gain G              multiplies the spectrum's magnitudes (default 1: a full-scale\n"
-    "                        sine reads 1.0; most music shows better at 4 to 10)\n"
+    "                        sine reads 1.0; most music shows better at 8 to 16)\n"
     "  --settings FILE       where the panels' settings are kept between runs\n"
     "                        (default nelk-preview-settings.bin)\n"
     "  --headless DIR        render frames into DIR as PNG files (frame_*.png, dialog.png,\n"
