@@ -101,6 +101,20 @@ check "a timed run prints its CPU figure" grep -q "preview_cpu_per_playback_seco
 check "with no sound device it says so once and runs silently" \
   test "$(grep -c "no sound output device" "$work/kept.out")" -eq 1 -a "$(grep -c "silent)" "$work/kept.out")" -eq 1
 check "the stored settings come back unchanged" cmp -s "$work/kept.bin" "$work/kept.before"
+# Keys while playing: + raises the gain by 3 dB each time, shown in the title with the loudest
+# magnitude of the last spectrum; Space pauses and resumes, and the paused second is not played.
+preview --run-for 4 --settings "$(win "$work/plain.bin")" >"$work/keys.out" 2>&1 &
+player=$!
+"$here/../../cmake/wine-run.sh" "$bin/key_sender.exe" plus 300 plus 300 space 1000 space 300 >"$work/titles.out" 2>&1
+wait $player
+titles=$(tr -d '\r' <"$work/titles.out")
+check "the title starts at gain 1 with a loudest magnitude" grep -q "^title: .* - gain 1 - loudest 0\.[0-9]*[1-9]" <<<"$titles"
+check "+ raises the gain to 1.41" grep -q "^title: .* - gain 1.41 - loudest" <<<"$titles"
+check "+ again raises it to 2" grep -q "^title: .* - gain 2 - loudest" <<<"$titles"
+played=$(sed -n 's/.* over \([0-9.]*\) s.*/\1/p' "$work/keys.out")
+check "a second paused in 4 s leaves about 3 s played (${played:-none})" \
+  python3 -c "import sys; sys.exit(not 2.6 < float(sys.argv[1]) < 3.4)" "${played:-0}"
+
 printf '\x07\x00' >"$work/damaged.bin"
 preview --run-for 0.5 --settings "$(win "$work/damaged.bin")" >"$work/damaged.out" 2>&1
 check "a damaged settings file is no error" test $? -eq 0
