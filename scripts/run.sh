@@ -27,16 +27,25 @@ decode() {
 
 # Paths become absolute Windows paths (Wine's Z: drive). The first argument that is no option
 # and no option's value is the audio file.
-takes_value=" --panels --size --gain --settings --headless --times --run-for "
+takes_value=" --panels --size --gain --times --run-for "
+takes_path=" --settings --headless "
 args=()
 have_audio=0
-value_next=0
+headless_given=0
+value_next=none
 for arg in "$@"; do
-  if [ "$value_next" -eq 1 ]; then
-    value_next=0
-    if [ -e "$arg" ]; then args+=("Z:$(realpath "$arg")"); else args+=("$arg"); fi
+  if [ "$value_next" = path ]; then
+    value_next=none
+    if [[ "$arg" == [A-Za-z]:* ]]; then args+=("$arg"); else args+=("Z:$(realpath -m "$arg")"); fi
+  elif [ "$value_next" = value ]; then
+    value_next=none
+    args+=("$arg")
+  elif [[ "$takes_path" == *" $arg "* ]]; then
+    value_next=path
+    [ "$arg" != --headless ] || headless_given=1
+    args+=("$arg")
   elif [[ "$takes_value" == *" $arg "* ]]; then
-    value_next=1
+    value_next=value
     args+=("$arg")
   elif [[ "$arg" == -* ]] || [ "$have_audio" -eq 1 ]; then
     args+=("$arg")  # the preview answers options and a second file itself
@@ -66,6 +75,8 @@ scripts/setup.sh >/dev/null
 scripts/build-windows.sh
 if [ -n "${DISPLAY:-}" ]; then
   scripts/with-wine-display.sh wine build/windows/bin/nelk_preview.exe "${args[@]}"
+elif [ "$headless_given" -eq 1 ]; then
+  NELK_FORCE_XVFB=1 scripts/with-wine-display.sh wine build/windows/bin/nelk_preview.exe "${args[@]}"
 else
   out="$PWD/out/preview-frames"
   mkdir -p "$out"
