@@ -2,6 +2,7 @@
 // framework window, fed with spectra of real audio (a WAV file or the built-in demo).
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -11,6 +12,7 @@
 #include "preview/frame_capture.h"
 #include "preview/preview_options.h"
 #include "preview/settings_file.h"
+#include "preview/wave_out.h"
 #include "panel/spectrum_panel.h"
 #include "standins/audio/audio_vis.h"
 #include "standins/audio/demo_signal.h"
@@ -25,8 +27,33 @@
 namespace {
 void CALLBACK quit_when_run_out(HWND, UINT, UINT_PTR, DWORD) { PostQuitMessage(0); }
 
+constexpr float lowest_gain = 1.0f / 64, highest_gain = 1000.0f;
+const wchar_t frame_title[] = L"Nelk Spectrum analyser preview";
+
+// The window title with the gain and the loudest magnitude of the last spectrum, kept fresh by
+// a thread timer (whose callback has no context of its own).
+struct title_meter {
+    HWND window = nullptr;
+    std::shared_ptr<const spectrum_level> level;
+    std::wstring shown;
+};
+title_meter* the_title_meter = nullptr;
+
+void show_level(title_meter& meter) {
+    wchar_t title[160];
+    std::swprintf(title, std::size(title), L"%ls - gain %.3g - loudest %.3f", frame_title, double(meter.level->gain),
+                  double(meter.level->loudest));
+    if (meter.shown == title) return;
+    meter.shown = title;
+    SetWindowTextW(meter.window, title);
+}
+
+void CALLBACK refresh_title(HWND, UINT, UINT_PTR, DWORD) {
+    if (the_title_meter) show_level(*the_title_meter);
+}
+
 std::shared_ptr<const audio_source> open_audio(const preview_options& options, std::string& error) {
-    if (options.wav_path.empty()) return std::make_shared<demo_source>();
+    if (options.wav_path.empty()) return std::make_shared<demo_source>();  // computed here, once
     wav_result wav = read_wav_file(options.wav_path);
     if (!wav.ok()) {
         error = wav.error;
@@ -52,10 +79,27 @@ void pump_pending_messages() {
     }
 }
 
+// The files a headless run writes: frame_*.png and dialog.png.
+bool written_by_headless_run(const std::filesystem::path& file) {
+    const std::string name = file.filename().string();
+    if (name == "dialog.png") return true;
+    return name.size() > 10 && name.compare(0, 6, "frame_") == 0 && name.compare(name.size() - 4, 4, ".png") == 0;
+}
+
+// Removes the files of an earlier headless run from `folder`, and nothing else.
+void remove_earlier_frames(const std::filesystem::path& folder) {
+    std::error_code error;
+    std::vector<std::filesystem::path> earlier;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+        if (entry.is_regular_file(error) && written_by_headless_run(entry.path())) earlier.push_back(entry.path());
+    for (const auto& file : earlier) std::filesystem::remove(file, error);
+}
+
 // Renders every panel at each playback time and writes the frame window as PNG files.
 int render_headless(panel_frame& frame, manual_clock& clock, const preview_options& options) {
     std::error_code ignored;
     std::filesystem::create_directories(options.output_dir, ignored);
+    remove_earlier_frames(options.output_dir);
     int written = 0;
     for (size_t i = 0; i < options.times.size(); ++i) {
         clock.set(playback_state::playing, options.times[i]);
@@ -87,9 +131,13 @@ int render_headless(panel_frame& frame, manual_clock& clock, const preview_optio
     return written == int(options.times.size()) && dialog_written ? 0 : 1;
 }
 
-void on_key(WPARAM key, realtime_clock& clock) {
+void on_key(WPARAM key, controlled_clock& clock, spectrum_level& level) {
+    // Each step of the gain is 3 dB.
+    constexpr float step = 1.41421356f;
     if (key == VK_SPACE) clock.toggle_pause();
     else if (key == 'S') clock.state() == playback_state::stopped ? clock.play() : clock.stop();
+    else if (key == VK_ADD || key == VK_OEM_PLUS) level.gain = std::min(level.gain * step, highest_gain);
+    else if (key == VK_SUBTRACT || key == VK_OEM_MINUS) level.gain = std::max(level.gain / step, lowest_gain);
     else if (key == VK_ESCAPE || key == 'Q') PostQuitMessage(0);
 }
 
@@ -113,11 +161,23 @@ int run(const preview_options& options) {
     }
     const bool headless = !options.output_dir.empty();
     auto manual = std::make_shared<manual_clock>();
-    auto realtime = std::make_shared<realtime_clock>();
-    std::shared_ptr<const playback_clock> clock = headless ? std::shared_ptr<const playback_clock>(manual) : realtime;
+    std::unique_ptr<wave_out_output> sound;
+    std::shared_ptr<controlled_clock> player;
+    if (!headless) {
+        sound = wave_out_output::open(audio);
+        if (sound) {
+            player = std::make_shared<output_clock>(*sound);
+        } else {
+            std::fprintf(stderr, "nelk_preview: no sound output device; playing silently\n");
+            player = std::make_shared<realtime_clock>();
+        }
+    }
+    std::shared_ptr<const playback_clock> clock = headless ? std::shared_ptr<const playback_clock>(manual) : player;
+    auto level = std::make_shared<spectrum_level>();
+    level->gain = std::clamp(options.gain, lowest_gain, highest_gain);
 
     service_registry registry;
-    register_audio_vis(registry, {audio, clock, options.gain});
+    register_audio_vis(registry, {audio, clock, level});
     register_common_controls();
     component_loader loader(component_path_beside_program(), &registry);
     if (!loader.loaded()) {
@@ -128,7 +188,7 @@ int run(const preview_options& options) {
     const bool have_settings = std::filesystem::exists(options.settings_path);
     const settings_blocks stored = load_settings_file(options.settings_path, size_t(options.panels));
     {
-        panel_frame frame(L"Nelk Spectrum analyser preview", options.width, options.height);
+        panel_frame frame(frame_title, options.width, options.height);
         never_abort abort;
         for (int i = 0; i < options.panels; ++i) {
             counted_ptr<panel_interface> panel = loader.create_panel();
@@ -146,19 +206,29 @@ int run(const preview_options& options) {
         if (headless) {
             status = render_headless(frame, *manual, options);
         } else {
-            frame.on_key = [&](WPARAM key) { on_key(key, *realtime); };
+            title_meter meter{frame.window(), level, {}};
+            the_title_meter = &meter;
+            show_level(meter);
+            frame.on_key = [&](WPARAM key) {
+                on_key(key, *player, *level);
+                show_level(meter);
+            };
+            const UINT_PTR title_timer = SetTimer(nullptr, 0, 250, refresh_title);
             if (options.run_for) SetTimer(nullptr, 0, UINT(*options.run_for * 1000), quit_when_run_out);
             const double cpu_before = process_cpu_seconds();
-            const double played_from = realtime->position();
+            const double played_from = player->position();
             run_message_loop();
+            KillTimer(nullptr, title_timer);
+            the_title_meter = nullptr;
             if (options.run_for) {
-                const double played = realtime->position() - played_from;
+                const double played = player->position() - played_from;
                 const double cpu = process_cpu_seconds() - cpu_before;
                 RECT client = {};
                 if (!frame.panels().empty()) GetClientRect(frame.panels()[0]->get_window(), &client);
-                std::printf("preview_cpu_per_playback_second %ldx%ld %.4f s (user+system %.3f s over %.2f s, %d panel%s)\n",
-                            client.right, client.bottom, played > 0 ? cpu / played : 0.0, cpu, played, options.panels,
-                            options.panels == 1 ? "" : "s");
+                std::printf("preview_cpu_per_playback_second %ldx%ld %s %.4f s (user+system %.3f s over %.2f s, %d panel%s, %s)\n",
+                            client.right, client.bottom, options.wav_path.empty() ? "demo" : "file",
+                            played > 0 ? cpu / played : 0.0, cpu, played, options.panels,
+                            options.panels == 1 ? "" : "s", sound ? "with sound" : "silent");
             }
             if (!save_settings_file(options.settings_path, blocks_of(frame)))
                 std::fprintf(stderr, "nelk_preview: could not save %s\n", options.settings_path.c_str());

@@ -11,15 +11,19 @@ const char preview_usage[] =
     "  --panels N            panels in the window, one above the other (1 to 8, default 1)\n"
     "  --size WxH            client size of the window (default 800x160)\n"
     "  --gain G              multiplies the spectrum's magnitudes (default 1: a full-scale\n"
-    "                        sine reads 1.0; quiet or dense music shows better at 4 to 10)\n"
+    "                        sine reads 1.0; most music shows better at 8 to 16)\n"
     "  --settings FILE       where the panels' settings are kept between runs\n"
     "                        (default nelk-preview-settings.bin)\n"
-    "  --headless DIR        render frames into DIR as PNG files, then exit\n"
-    "  --times T1,T2,...     playback times in seconds for --headless (default 2,6,10,14)\n"
+    "  --headless DIR        render frames into DIR as PNG files (frame_*.png, dialog.png,\n"
+    "                        replacing those of an earlier run), then exit\n"
+    "  --times T1,T2,...     playback times in seconds for --headless, as --times 3,8,12\n"
+    "                        (default 2,6,10,14)\n"
     "  --configure           with --headless: also open the first panel's settings dialog\n"
     "                        and write it as dialog.png\n"
     "  --run-for SECONDS     play that long, print the CPU time used per second, exit\n"
-    "keys in the window: Space pause/resume, S stop/play, Esc or Q quit.\n"
+    "sound goes to the system's output device; without one the preview runs silently.\n"
+    "keys in the window: Space pause/resume, S stop/play, + and - gain, Esc or Q quit.\n"
+    "the window's title shows the gain and the loudest magnitude of the last spectrum.\n"
     "right-click a panel for \"Configure...\".\n";
 
 namespace {
@@ -99,7 +103,9 @@ parsed_options parse_preview_options(const std::vector<std::string>& arguments) 
         } else if (o.wav_path.empty()) {
             o.wav_path = argument;
         } else {
-            return fail("only one WAV file can be played");
+            const std::string quoted = "unexpected argument '" + argument + "'";
+            if (parse_number(argument, number)) return fail(quoted + "; times go as --times 3,8,12");
+            return fail(quoted + "; only one file can be played");
         }
     }
     if (o.times.empty()) o.times = {2, 6, 10, 14};

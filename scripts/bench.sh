@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up, builds and prints every performance figure: the native frame benchmark, the
-# timer tick under Wine, and the preview's CPU time per second of playback.
+# timer tick under Wine against its floor, and the preview's CPU time per second of playback
+# on the demo and on a WAV file made here, with no sound device (as in CI).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh >/dev/null
@@ -8,7 +9,13 @@ scripts/build-windows.sh
 cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DNELK_BENCHMARK=ON -DNELK_TESTS=OFF >/dev/null
 cmake --build build/bench -j "$(nproc)"
 build/bench/bench/frame_bench "$@"
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+sox -n -r 44100 -c 2 -b 16 "$scratch/pink.wav" synth 20 pinknoise vol 0.5
 NELK_FORCE_XVFB=1 scripts/with-wine-display.sh bash -c '
   wine build/windows/bin/tick_bench.exe
   # Frame client 1010 x 74: the panel window inside it has a client area of 1000 x 64.
-  wine build/windows/bin/nelk_preview.exe --size 1010x74 --run-for 10 --settings "Z:/tmp/nelk-bench-settings.bin"'
+  for file in "" "Z:$1/pink.wav"; do
+    tests/preview/without_sound.sh wine build/windows/bin/nelk_preview.exe --size 1010x74 --run-for 10 \
+      --settings "Z:$1/settings.bin" $file 2>/dev/null
+  done' bench "$scratch"

@@ -11,6 +11,7 @@ packages=(
   googletest libgtest-dev libbenchmark-dev libstb-dev
   clang lld llvm libclang-rt-14-dev
   zip unzip python3
+  sox libsox-fmt-all pulseaudio
 )
 
 as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }

@@ -1,10 +1,17 @@
 // The cost of the panel's timer tick under Wine: a whole tick through the window procedure
-// (fetch, draw, GetDC, StretchBlt, ReleaseDC) at 1000 x 64, and an idle tick whose playback
-// time did not move; the whole tick also with the plain drawing of processors without SSE2.
-// Prints one line per figure.
+// (fetch, draw, GetDC, StretchBlt, ReleaseDC) at 1000 x 64, against its floor measured in the
+// same run (one scan of the spectrum's floats for a maximum, one fill of the bitmap's pixels,
+// and a bare GetDC / StretchBlt / ReleaseDC of a DIB of the same size to the same window), the
+// whole tick also with the plain drawing of processors without SSE2, and an idle tick whose
+// playback time did not move. Prints one line per figure.
 #include <windows.h>
 
+#include <emmintrin.h>
+
+#include <algorithm>
 #include <cstdio>
+#include <memory>
+#include <vector>
 
 #include "host/module_state.h"
 #include "panel/panel_window.h"
@@ -19,6 +26,103 @@ double seconds_now() {
     QueryPerformanceCounter(&count);
     QueryPerformanceFrequency(&frequency);
     return double(count.QuadPart) / double(frequency.QuadPart);
+}
+
+// Four running maxima, as a good scan of contiguous floats does it.
+float max_scan(const float* values, uint32_t count) {
+    float m0 = 0.0f, m1 = 0.0f, m2 = 0.0f, m3 = 0.0f;
+    uint32_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        m0 = values[i] > m0 ? values[i] : m0;
+        m1 = values[i + 1] > m1 ? values[i + 1] : m1;
+        m2 = values[i + 2] > m2 ? values[i + 2] : m2;
+        m3 = values[i + 3] > m3 ? values[i + 3] : m3;
+    }
+    for (; i < count; ++i) m0 = values[i] > m0 ? values[i] : m0;
+    return std::max(std::max(m0, m1), std::max(m2, m3));
+}
+
+// A fill of the bitmap in 16-byte stores, as the panel's own drawing does it on this machine.
+__attribute__((target("sse2"))) void fill_pixels(uint32_t* pixels, size_t count, uint32_t colour) {
+    const __m128i four = _mm_set1_epi32(int(colour));
+    size_t i = 0;
+    for (; i + 4 <= count; i += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels + i), four);
+    for (; i < count; ++i) pixels[i] = colour;
+}
+
+// The least a tick can do to show a spectrum: its own DIB of the panel's bitmap size.
+class tick_floor {
+public:
+    tick_floor(HWND window, int columns, int rows, int width, int height, std::vector<float> values)
+        : window_(window), columns_(columns), rows_(rows), width_(width), height_(height), values_(std::move(values)) {
+        BITMAPINFO info = {};
+        info.bmiHeader.biSize = sizeof info.bmiHeader;
+        info.bmiHeader.biWidth = columns;
+        info.bmiHeader.biHeight = rows;
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        info.bmiHeader.biCompression = BI_RGB;
+        HDC screen = GetDC(window);
+        memory_dc_ = CreateCompatibleDC(screen);
+        dib_ = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits_, nullptr, 0);
+        ReleaseDC(window, screen);
+        old_ = SelectObject(memory_dc_, dib_);
+    }
+    ~tick_floor() {
+        SelectObject(memory_dc_, old_);
+        DeleteObject(dib_);
+        DeleteDC(memory_dc_);
+    }
+    uint32_t value_count() const { return uint32_t(values_.size()); }
+    void run() {
+        const float peak = max_scan(values_.data(), uint32_t(values_.size()));
+        auto* pixels = static_cast<uint32_t*>(bits_);
+        fill_pixels(pixels, size_t(columns_) * rows_, peak > 0.5f ? 0x00FFFFFFu : 0u);
+        HDC dc = GetDC(window_);
+        StretchBlt(dc, 0, 0, width_, height_, memory_dc_, 0, 0, columns_, rows_, SRCCOPY);
+        ReleaseDC(window_, dc);
+    }
+
+private:
+    HWND window_;
+    int columns_, rows_, width_, height_;
+    std::vector<float> values_;
+    HDC memory_dc_ = nullptr;
+    HBITMAP dib_ = nullptr;
+    HGDIOBJ old_ = nullptr;
+    void* bits_ = nullptr;
+};
+
+double process_cpu_seconds() {
+    FILETIME created, exited, kernel, user;
+    GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user);
+    auto seconds = [](const FILETIME& t) { return double((uint64_t(t.dwHighDateTime) << 32) | t.dwLowDateTime) * 1e-7; };
+    return seconds(kernel) + seconds(user);
+}
+
+tick_floor* timer_floor = nullptr;
+void CALLBACK floor_on_timer(HWND, UINT, UINT_PTR, DWORD) { timer_floor->run(); }
+void CALLBACK quit_on_timer(HWND, UINT, UINT_PTR, DWORD) { PostQuitMessage(0); }
+
+// What a program spends per second on a 10 ms timer that does only the floor's work: the
+// part of a preview's CPU time that belongs to the message loop and the blit, not the panel.
+double timer_loop_cpu_per_second(tick_floor& floor, double seconds) {
+    timer_floor = &floor;
+    const UINT_PTR tick = SetTimer(nullptr, 0, 10, floor_on_timer);
+    const UINT_PTR end = SetTimer(nullptr, 0, UINT(seconds * 1000), quit_on_timer);
+    const double cpu_before = process_cpu_seconds(), start = seconds_now();
+    MSG message;
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) DispatchMessageW(&message);
+    const double cpu = process_cpu_seconds() - cpu_before, elapsed = seconds_now() - start;
+    KillTimer(nullptr, tick);
+    KillTimer(nullptr, end);
+    timer_floor = nullptr;
+    return cpu / elapsed;
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
 }
 
 LRESULT CALLBACK parent_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -53,7 +157,11 @@ int main() {
     SendMessageW(window, WM_SIZE, 0, MAKELPARAM(1000, 64));
     panel_window_proc(window, WM_TIMER, ID_TIMER_SPECTRUM, 0);  // the first spectrum lays out
 
-    const int ticks = 2000;
+    // Rounds of whole ticks (with the drawing this processor runs and with the plain drawing) and
+    // of the floor in turn; the medians count, as the machine is shared.
+    const int ticks = 500, rounds = 9;
+    std::vector<double> tick_times, plain_tick_times, floor_times;
+    std::unique_ptr<tick_floor> floor;
     auto whole_ticks = [&] {
         const double start = seconds_now();
         for (int i = 0; i < ticks; ++i) {
@@ -62,14 +170,28 @@ int main() {
         }
         return (seconds_now() - start) / ticks;
     };
-    const double whole_tick = whole_ticks();  // with the drawing this processor runs
-    panel->renderer.draw_frame = draw_frame_plain;  // as on processors without SSE2
-    const double plain_whole_tick = whole_ticks();
-    panel->renderer.draw_frame = processor_frame_drawer();
-    double start;
+    for (int round = 0; round < rounds; ++round) {
+        tick_times.push_back(whole_ticks());
+        panel->renderer.draw_frame = draw_frame_plain;  // as on processors without SSE2
+        plain_tick_times.push_back(whole_ticks());
+        panel->renderer.draw_frame = processor_frame_drawer();
+        if (!floor) {
+            // The spectrum every tick fetched, at the panel's FFT size.
+            audio_block block;
+            stream->get_spectrum(block, stream->now, panel->renderer.fft_size);
+            floor = std::make_unique<tick_floor>(
+                window, panel->renderer.bitmap_width, panel->renderer.bitmap_height, panel->renderer.width,
+                panel->renderer.height, std::vector<float>(block.data(), block.data() + block.data_size()));
+        }
+        const double start = seconds_now();
+        for (int i = 0; i < ticks; ++i) floor->run();
+        floor_times.push_back((seconds_now() - start) / ticks);
+    }
+    const double whole_tick = median(tick_times), plain_whole_tick = median(plain_tick_times),
+                 floor_tick = median(floor_times);
 
     const int idle_ticks = 200000;
-    start = seconds_now();
+    double start = seconds_now();
     for (int i = 0; i < idle_ticks; ++i) panel_window_proc(window, WM_TIMER, ID_TIMER_SPECTRUM, 0);
     const double idle_tick = (seconds_now() - start) / idle_ticks;
 
@@ -77,7 +199,13 @@ int main() {
                 panel->renderer.height, whole_tick * 1e6, panel->renderer.bitmap_width, panel->renderer.bitmap_height);
     std::printf("tick_through_window_plain_drawing %dx%d@44100 %.1f us\n", panel->renderer.width,
                 panel->renderer.height, plain_whole_tick * 1e6);
+    std::printf("tick_floor %dx%d@44100 %.1f us (scan of %u floats, fill, GetDC/StretchBlt/ReleaseDC)\n",
+                panel->renderer.width, panel->renderer.height, floor_tick * 1e6, floor->value_count());
+    std::printf("tick_vs_floor %dx%d@44100 %.3f\n", panel->renderer.width, panel->renderer.height, whole_tick / floor_tick);
     std::printf("idle_tick %.0f ns (time unchanged: window procedure, playback time, compare)\n", idle_tick * 1e9);
+    std::printf("timer_loop_floor_cpu_per_second %dx%d %.4f s (a 10 ms timer doing the floor's work, 5 s)\n",
+                panel->renderer.width, panel->renderer.height, timer_loop_cpu_per_second(*floor, 5.0));
+    floor.reset();
 
     panel->destroy_window();
     DestroyWindow(parent);

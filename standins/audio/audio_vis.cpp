@@ -1,5 +1,6 @@
 #include "standins/audio/audio_vis.h"
 
+#include <algorithm>
 #include <cmath>
 
 audio_vis_stream::audio_vis_stream(audio_playback playback)
@@ -22,9 +23,15 @@ bool audio_vis_stream::get_spectrum(audio_block& block, double time, uint32_t ff
     // Beyond this the frame no longer fits; no clock gets there.
     if (std::fabs(frame) > 9.0e18) return false;
     if (!analyser_.analyse(looped_, int64_t(frame), fft_size, block)) return false;
-    if (playback_.gain != 1.0f) {
+    if (spectrum_level* level = playback_.level.get()) {
         float* values = block.data();
-        for (uint32_t i = 0; i < block.data_size(); ++i) values[i] *= playback_.gain;
+        const float gain = level->gain;
+        float loudest = 0.0f;
+        for (uint32_t i = 0; i < block.data_size(); ++i) {
+            values[i] *= gain;
+            loudest = std::max(loudest, values[i]);
+        }
+        level->loudest = loudest;
     }
     ++spectra;
     return true;

@@ -10,10 +10,16 @@
 #include "standins/counted_impl.h"
 #include "standins/service_registry.h"
 
+// The level of the spectra, shared by the streams and whoever shows or changes it.
+struct spectrum_level {
+    float gain = 1.0f;     // every magnitude is multiplied by this (1: a full-scale sine gives 1.0)
+    float loudest = 0.0f;  // the largest magnitude of the last spectrum, gain included
+};
+
 struct audio_playback {
     std::shared_ptr<const audio_source> source;  // played in a loop
     std::shared_ptr<const playback_clock> clock;
-    float gain = 1.0f;  // every magnitude is multiplied by this (1: a full-scale sine gives 1.0)
+    std::shared_ptr<spectrum_level> level;       // none: gain 1, nothing recorded
 };
 
 class audio_vis_stream : public counted_impl<audio_vis_stream, vis_stream> {

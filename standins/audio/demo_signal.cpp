@@ -3,65 +3,104 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 namespace {
-constexpr double loop_seconds = double(demo_frames) / demo_rate;
-constexpr double sweep_low = 20.0;
-constexpr double sweep_high = 20000.0;
-constexpr double sweep_level = 0.5;
-constexpr double chord_level = 0.09;
-constexpr double chord[3] = {220.0, 277.18, 329.63};
-constexpr double noise_level = 0.2;
-constexpr double burst_period = 2.5;
-constexpr double burst_length = 0.3;
-constexpr double burst_fade = 0.01;  // raised-cosine edges, so a burst does not click
 constexpr double two_pi = 2 * std::numbers::pi;
+constexpr double bin_hz = double(demo_rate) / 2048;  // the analyser's bin at this rate
+constexpr double note_seconds = 0.5;
+constexpr double first_note = 0.25;  // notes begin at 0.25 s, 0.75 s, ...: whole seconds fall mid-note
+constexpr double bass_seconds = 2.0;
+// Lead notes as bins of bin_hz (20 is 430.7 Hz, near A4): a tune of 40 notes.
+constexpr int melody[] = {20, 24, 27, 30, 27, 24, 20, 18, 20, 24, 30, 32, 30, 27, 24, 27,
+                          30, 32, 36, 40, 36, 32, 30, 27, 24, 27, 30, 24, 20, 18, 16, 18,
+                          20, 24, 27, 32, 30, 27, 24, 20};
+constexpr int bass[] = {5, 4, 6, 5, 4, 6, 5, 4, 6, 5};  // 107.7, 86.1 and 129.2 Hz
+constexpr int bell_zones = 10;                           // one partial in each zone, 1 to 10
+constexpr double bass_level = 0.15;
 
-// Phase in cycles of an exponential sweep from `from` Hz, reaching `to` Hz after one loop,
-// `t` seconds in.
-double sweep_cycles(double from, double to, double t) {
-    const double k = std::log(to / from) / loop_seconds;
-    return from * (std::exp(k * t) - 1.0) / k;
+// Rises over 5 ms at both ends of a note, so that notes do not click.
+double edges(double t) { return std::clamp(std::min(t, note_seconds - t) / 0.005, 0.0, 1.0); }
+
+// The lead on the left: a round tone (the fundamental and a sixth of its third harmonic, which
+// flattens the waveform's crest) that fades to 80 % over the note.
+double lead(double hz, double t) {
+    const double phase = two_pi * hz * t;
+    return edges(t) * (1.0 - 0.4 * t) * (std::sin(phase) + std::sin(3 * phase) / 6);
 }
 
-// Uniform in [-1, 1), from a hash of the frame and channel (splitmix64).
-double noise(uint64_t frame, uint32_t channel) {
-    uint64_t z = frame * 2 + channel + 0x9E3779B97F4A7C15ull;
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    z ^= z >> 31;
-    return double(z >> 11) / double(uint64_t(1) << 52) - 1.0;
+// The bells on the right: for each zone from 2 to 22 kHz the harmonic of the lead note nearest
+// the zone's middle, at a level that changes from note to note, fading within the note.
+struct bell {
+    double hz, level, fade, phase;
+};
+using bell_chord = std::vector<bell>;
+
+// The phases are the best of a few fixed tries: the lowest crest over one period of the note
+// (every bell is a harmonic of it), so the bells can be loud in the spectrum and still quiet.
+bell_chord make_bells(int note_bin, size_t note) {
+    bell_chord chord;
+    for (int z = 1; z <= bell_zones; ++z) {
+        const int harmonic = std::max(1, int(std::lround((z * 2000.0 + 1000.0) / (note_bin * bin_hz))));
+        const double hz = harmonic * note_bin * bin_hz;
+        if (hz >= demo_rate / 2.0) continue;
+        chord.push_back({hz, 0.11 + 0.05 * std::sin(0.9 * double(note) + 1.7 * z), 0.6 + 0.1 * z, 0.0});
+    }
+    // One period of the note, finely enough to see the peaks between samples, which at these
+    // frequencies stand far above the samples of any one period.
+    const int points = 4 * (2048 / note_bin + 1);
+    uint32_t seed = 12345;
+    auto random_phase = [&] {
+        seed = seed * 1664525u + 1013904223u;
+        return two_pi * (seed >> 8) / double(1 << 24);
+    };
+    std::vector<double> best(chord.size(), 0.0), trial(chord.size());
+    double best_peak = 1e9;
+    for (int attempt = 0; attempt < 48; ++attempt) {
+        for (double& p : trial) p = random_phase();
+        double peak = 0.0;
+        for (int n = 0; n < points && peak < best_peak; ++n) {
+            double value = 0.0;
+            for (size_t b = 0; b < chord.size(); ++b)
+                value += chord[b].level * std::sin(two_pi * chord[b].hz * n / (4.0 * demo_rate) + trial[b]);
+            peak = std::max(peak, std::fabs(value));
+        }
+        if (peak < best_peak) {
+            best_peak = peak;
+            best = trial;
+        }
+    }
+    for (size_t b = 0; b < chord.size(); ++b) chord[b].phase = best[b];
+    return chord;
 }
 
-double burst_envelope(double t) {
-    const double in_burst = std::fmod(t, burst_period);
-    if (in_burst >= burst_length) return 0.0;
-    const double edge = std::min(in_burst, burst_length - in_burst);
-    if (edge >= burst_fade) return 1.0;
-    return 0.5 - 0.5 * std::cos(std::numbers::pi * edge / burst_fade);
-}
-
-double sample_at(uint64_t frame, uint32_t channel) {
-    const double t = double(frame) / demo_rate;
-    const double cycles = channel == 0 ? sweep_cycles(sweep_low, sweep_high, t) : sweep_cycles(sweep_high, sweep_low, t);
-    double value = sweep_level * std::sin(two_pi * (cycles - std::floor(cycles)));
-    for (double f : chord) value += chord_level * std::sin(two_pi * f * t);
-    const double envelope = burst_envelope(t);
-    if (envelope > 0.0) value += noise_level * envelope * noise(frame, channel);
-    return value;
+double bells(const bell_chord& chord, double t) {
+    double value = 0.0;
+    for (const bell& b : chord) value += b.level * std::exp(-t * b.fade) * std::sin(two_pi * b.hz * t + b.phase);
+    return edges(t) * value;
 }
 }  // namespace
 
-double demo_sweep_frequency(uint32_t channel, double seconds) {
-    const double ratio = std::pow(sweep_high / sweep_low, seconds / loop_seconds);
-    return channel == 0 ? sweep_low * ratio : sweep_high / ratio;
-}
-
-void demo_source::read(int64_t first, size_t count, float* out) const {
-    for (size_t i = 0; i < count; ++i) {
-        const int64_t frame = first + int64_t(i);
-        const bool inside = frame >= 0 && uint64_t(frame) < demo_frames;
-        for (uint32_t c = 0; c < demo_channels; ++c)
-            *out++ = inside ? float(sample_at(uint64_t(frame), c)) : 0.0f;
+pcm_audio make_demo_audio() {
+    pcm_audio audio{demo_rate, demo_channels, default_channel_mask(demo_channels), {}};
+    audio.samples.resize(size_t(demo_frames) * demo_channels);
+    std::vector<bell_chord> chords;
+    for (size_t note = 0; note < std::size(melody); ++note) chords.push_back(make_bells(melody[note], note));
+    for (uint64_t frame = 0; frame < demo_frames; ++frame) {
+        const double t = double(frame) / demo_rate;
+        const double from_first = t + note_seconds - first_note;  // the last note runs over the loop point
+        const size_t note = size_t(from_first / note_seconds);
+        const double in_note = from_first - double(note) * note_seconds;
+        const int note_bin = melody[note % std::size(melody)];
+        const double bass_hz = bass[size_t(t / bass_seconds) % std::size(bass)] * bin_hz;
+        audio.samples[frame * 2] = float(lead(note_bin * bin_hz, in_note));
+        audio.samples[frame * 2 + 1] = float(bells(chords[note % std::size(melody)], in_note) + bass_level * std::sin(two_pi * bass_hz * t));
     }
+    for (uint32_t c = 0; c < demo_channels; ++c) {
+        float loudest = 0.0f;
+        for (size_t i = c; i < audio.samples.size(); i += demo_channels) loudest = std::max(loudest, std::fabs(audio.samples[i]));
+        const float scale = float(demo_peak / loudest);
+        for (size_t i = c; i < audio.samples.size(); i += demo_channels) audio.samples[i] *= scale;
+    }
+    return audio;
 }

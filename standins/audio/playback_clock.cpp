@@ -27,12 +27,30 @@ void realtime_clock::pause() {
     state_ = playback_state::paused;
 }
 
-void realtime_clock::toggle_pause() {
-    if (state_ == playback_state::playing) pause();
+void controlled_clock::toggle_pause() {
+    if (state() == playback_state::playing) pause();
     else play();
 }
 
 void realtime_clock::stop() {
     state_ = playback_state::stopped;
     held_ = 0.0;
+}
+
+void output_clock::play() {
+    if (state_ == playback_state::playing) return;
+    output_.resume();
+    state_ = playback_state::playing;
+}
+
+void output_clock::pause() {
+    if (state_ != playback_state::playing) return;
+    output_.pause();
+    state_ = playback_state::paused;
+}
+
+void output_clock::stop() {
+    if (state_ == playback_state::stopped) return;
+    output_.restart();
+    state_ = playback_state::stopped;
 }

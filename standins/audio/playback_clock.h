@@ -28,8 +28,17 @@ private:
     double position_ = 0.0;
 };
 
+// A clock the user drives: play, pause and stop.
+class controlled_clock : public playback_clock {
+public:
+    virtual void play() = 0;   // from paused: goes on where it stood; from stopped: from 0
+    virtual void pause() = 0;  // only while playing
+    virtual void stop() = 0;
+    void toggle_pause();       // playing and paused swap; stopped starts playing
+};
+
 // Runs with the steady clock (or the given time source) while playing.
-class realtime_clock : public playback_clock {
+class realtime_clock : public controlled_clock {
 public:
     using time_point = std::chrono::steady_clock::time_point;
     using time_source = std::function<time_point()>;
@@ -40,14 +49,41 @@ public:
     playback_state state() const override { return state_; }
     double position() const override;
 
-    void play();          // from paused: goes on where it stood; from stopped: from 0
-    void pause();         // only while playing
-    void toggle_pause();  // playing and paused swap; stopped starts playing
-    void stop();
+    void play() override;
+    void pause() override;
+    void stop() override;
 
 private:
     time_source now_;
     playback_state state_ = playback_state::playing;
     time_point started_;  // while playing: when position 0 was (shifted by pauses)
     double held_ = 0.0;   // while paused: the position
+};
+
+// The sound output as a clock sees it: how far it has played, and the controls that move it.
+class audio_output {
+public:
+    virtual ~audio_output() = default;
+    virtual double played_seconds() const = 0;  // since the last restart; stands still while paused
+    virtual void pause() = 0;
+    virtual void resume() = 0;
+    virtual void restart() = 0;  // silent, at position 0, waiting for resume()
+};
+
+// Follows a sound output, as a player's clock does: the position is what the output reports
+// as played. Pause, stop and play drive the output. Starts playing from 0.
+class output_clock : public controlled_clock {
+public:
+    explicit output_clock(audio_output& output) : output_(output) {}
+
+    playback_state state() const override { return state_; }
+    double position() const override { return state_ == playback_state::stopped ? 0.0 : output_.played_seconds(); }
+
+    void play() override;
+    void pause() override;
+    void stop() override;
+
+private:
+    audio_output& output_;
+    playback_state state_ = playback_state::playing;
 };

@@ -405,54 +405,45 @@ TEST(AudioSources, SilenceOutsideAndLoopingWraps) {
     EXPECT_EQ(std::vector<float>(out.begin(), out.begin() + 4), std::vector<float>(4, 0.0f));
 }
 
-TEST(DemoSignal, RepeatableBoundedAndSweepingAsDocumented) {
-    const demo_source demo;
-    std::vector<float> a(2 * 4096), b(2 * 4096);
-    demo.read(int64_t(demo_frames) - 2048, 4096, a.data());
-    demo.read(int64_t(demo_frames) - 2048, 4096, b.data());
-    EXPECT_EQ(a, b);
-    EXPECT_TRUE(std::all_of(a.begin() + 4096, a.end(), [](float v) { return v == 0.0f; })) << "silent past the end";
+TEST(DemoSignal, RepeatablePeaksAtMinus6dBFSAndChangesOverTime) {
+    const auto demo = std::make_shared<demo_source>();
+    const demo_source again;
+    std::vector<float> all(2 * demo_frames), other(2 * demo_frames);
+    demo->read(0, demo_frames, all.data());
+    again.read(0, demo_frames, other.data());
+    EXPECT_EQ(all, other) << "the same on every run";
 
-    float largest = 0.0f;
-    std::vector<float> all(2 * demo_frames);
-    demo.read(0, demo_frames, all.data());
-    for (float v : all) largest = std::max(largest, std::fabs(v));
-    EXPECT_LE(largest, 0.97f);
-    EXPECT_GT(largest, 0.6f);
+    // -6 dBFS is an amplitude of 10^(-6/20) = 0.501; each channel reaches it within 1 %.
+    for (uint32_t c = 0; c < 2; ++c) {
+        float largest = 0.0f;
+        for (size_t i = c; i < all.size(); i += 2) largest = std::max(largest, std::fabs(all[i]));
+        EXPECT_LE(largest, 0.5012f) << "channel " << c;
+        EXPECT_GE(largest, 0.495f) << "channel " << c;
+    }
 
-    EXPECT_NEAR(demo_sweep_frequency(0, 0.0), 20.0, 1e-9);
-    EXPECT_NEAR(demo_sweep_frequency(0, 20.0), 20000.0, 1e-6);
-    EXPECT_NEAR(demo_sweep_frequency(1, 0.0), 20000.0, 1e-6);
-    EXPECT_NEAR(demo_sweep_frequency(1, 20.0), 20.0, 1e-9);
-
-    // The sweep stands out where it should, with the panel's FFT size, wherever it lies above
-    // the chord.
+    // Per 2 kHz zone, the largest magnitude over both channels; the spectra a second apart
+    // differ in most zones.
     spectrum_analyser analyser;
     audio_block block;
-    const auto shared = std::make_shared<demo_source>();
-    struct sweep_case {
-        uint32_t channel;
-        double seconds;
+    auto zone_peaks = [&](double seconds) {
+        EXPECT_TRUE(analyser.analyse(*demo, int64_t(seconds * demo_rate), 2048, block));
+        std::vector<float> peaks(12, 0.0f);
+        for (uint32_t k = 0; k < 1024; ++k)
+            for (uint32_t c = 0; c < 2; ++c) {
+                float& peak = peaks[size_t(k * double(demo_rate) / 2048 / 2000)];
+                peak = std::max(peak, at(block, k, c));
+            }
+        return peaks;
     };
-    for (const sweep_case& s : {sweep_case{0, 10.0}, sweep_case{0, 14.5}, sweep_case{0, 19.0},
-                                sweep_case{1, 1.0}, sweep_case{1, 6.0}, sweep_case{1, 9.5}}) {
-        SCOPED_TRACE(testing::Message() << s.seconds << " s, channel " << s.channel);
-        ASSERT_TRUE(analyser.analyse(*shared, int64_t(s.seconds * demo_rate), 2048, block));
-        uint32_t peak = 24;  // above the chord
-        for (uint32_t k = 24; k < 1024; ++k) if (at(block, k, s.channel) > at(block, peak, s.channel)) peak = k;
-        const double bin_hz = double(demo_rate) / 2048;
-        const double expected = demo_sweep_frequency(s.channel, s.seconds);
-        EXPECT_NEAR(peak * bin_hz, expected, std::max(0.03 * expected, 2 * bin_hz));
-        EXPECT_GT(at(block, peak, s.channel), 0.15);
+    for (double seconds : {2.0, 6.0, 10.0, 14.0}) {
+        SCOPED_TRACE(testing::Message() << seconds << " s");
+        const std::vector<float> now = zone_peaks(seconds), later = zone_peaks(seconds + 1.0);
+        int changed = 0;
+        for (size_t z = 0; z < 11; ++z) changed += std::fabs(now[z] - later[z]) > 0.1f * std::max(now[z], later[z]);
+        EXPECT_GE(changed, 6);
+        EXPECT_EQ(std::max_element(now.begin(), now.end()) - now.begin(), 0) << "the lead stands tallest";
+        EXPECT_GT(now[0], 0.45f);
     }
-    // Noise bursts lift the top of the spectrum.
-    auto top_mean = [&](double seconds) {
-        analyser.analyse(*shared, int64_t(seconds * demo_rate), 2048, block);
-        double sum = 0;
-        for (uint32_t k = 600; k < 1024; ++k) sum += at(block, k, 0);
-        return sum / 424;
-    };
-    EXPECT_GT(top_mean(2.65), 20 * top_mean(3.5));
 }
 
 TEST(PlaybackClock, PausesHoldsAndStopsFromZero) {
@@ -483,12 +474,57 @@ TEST(PlaybackClock, PausesHoldsAndStopsFromZero) {
 }
 
 namespace {
+// A sound output whose position the test sets, recording what the clock asks of it.
+struct stand_in_output : audio_output {
+    double played = 0.0;
+    std::string calls;
+    double played_seconds() const override { return played; }
+    void pause() override { calls += "pause "; }
+    void resume() override { calls += "resume "; }
+    void restart() override {
+        calls += "restart ";
+        played = 0.0;
+    }
+};
+}  // namespace
+
+TEST(PlaybackClock, OutputClockFollowsTheOutputAndDrivesIt) {
+    stand_in_output output;
+    output_clock clock(output);
+    EXPECT_EQ(clock.state(), playback_state::playing);
+    output.played = 1.25;
+    EXPECT_EQ(clock.position(), 1.25) << "the position is what the output has played";
+    clock.toggle_pause();
+    EXPECT_EQ(clock.state(), playback_state::paused);
+    EXPECT_EQ(output.calls, "pause ");
+    clock.pause();
+    EXPECT_EQ(output.calls, "pause ") << "pausing twice pauses the output once";
+    EXPECT_EQ(clock.position(), 1.25);
+    clock.toggle_pause();
+    EXPECT_EQ(clock.state(), playback_state::playing);
+    output.played = 2.5;
+    EXPECT_EQ(clock.position(), 2.5);
+    clock.play();
+    EXPECT_EQ(output.calls, "pause resume ") << "play while playing changes nothing";
+    clock.stop();
+    EXPECT_EQ(clock.state(), playback_state::stopped);
+    EXPECT_EQ(clock.position(), 0.0);
+    clock.stop();
+    EXPECT_EQ(output.calls, "pause resume restart ");
+    clock.play();
+    output.played = 0.5;
+    EXPECT_EQ(clock.state(), playback_state::playing);
+    EXPECT_EQ(clock.position(), 0.5) << "from stopped the output starts again at 0";
+    EXPECT_EQ(output.calls, "pause resume restart resume ");
+}
+
+namespace {
 class AudioVisTest : public ::testing::Test {
 protected:
     void SetUp() override {
         recording_gdi::reset();
         renderer_set_defaults(r);
-        register_audio_vis(registry, {source, clock});
+        register_audio_vis(registry, {source, clock, level});
         set_current_host_api(&registry);
     }
     void TearDown() override {
@@ -506,6 +542,7 @@ protected:
     std::shared_ptr<const audio_source> source = std::make_shared<function_source>(
         48000, 2, 12 * 48000, [](int64_t n, uint32_t) { return n < 480000 ? std::sin(2 * std::numbers::pi * 1000 * double(n) / 48000) : 0.0; });
     std::shared_ptr<manual_clock> clock = std::make_shared<manual_clock>();
+    std::shared_ptr<spectrum_level> level = std::make_shared<spectrum_level>();
     service_registry registry;
     spectrum_renderer r;
 };
@@ -568,4 +605,24 @@ TEST_F(AudioVisTest, PanelShowsTheSineHoldsWhilePausedAndClearsOnStop) {
     EXPECT_TRUE(renderer_update(r, false)) << "one update clears the bars";
     EXPECT_TRUE(all_background_above_ticks());
     EXPECT_FALSE(renderer_update(r, false));
+}
+
+TEST_F(AudioVisTest, GainScalesTheSpectrumLiveAndTheLoudestMagnitudeIsKept) {
+    counted_ptr<vis_service> service;
+    get_single_service(registry, vis_service_class, service);
+    counted_ptr<vis_stream> stream;
+    service->open_stream(stream, 0);
+    audio_block block;
+    // The full-scale 1 kHz sine reads between 0.85 and 1.0 at gain 1 (it lies between bins).
+    ASSERT_TRUE(stream->get_spectrum(block, 1.0, 2048));
+    const float at_one = level->loudest;
+    EXPECT_GE(at_one, 0.84f);
+    EXPECT_LE(at_one, 1.0f);
+    EXPECT_EQ(at_one, *std::max_element(block.data(), block.data() + block.data_size()));
+    level->gain = 4.0f;
+    ASSERT_TRUE(stream->get_spectrum(block, 1.0, 2048));
+    EXPECT_FLOAT_EQ(level->loudest, 4 * at_one) << "a changed gain holds for the next spectrum";
+    EXPECT_FLOAT_EQ(*std::max_element(block.data(), block.data() + block.data_size()), 4 * at_one);
+    ASSERT_TRUE(stream->get_spectrum(block, 11.0, 2048));
+    EXPECT_EQ(level->loudest, 0.0f) << "silence";
 }

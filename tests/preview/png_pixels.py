@@ -47,4 +47,5 @@ def main():
     print(f"{width} {height} {red}")
 
 
-main()
+if __name__ == "__main__":
+    main()

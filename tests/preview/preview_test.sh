@@ -1,11 +1,16 @@
 #!/usr/bin/env bash
 # The preview program as a user runs it: bad input files, headless frames of the demo and of a
-# WAV file, and the settings file kept between runs (also when it is damaged).
+# WAV file, the first look of the demo, other audio files through scripts/run.sh, and the
+# settings file kept between runs (also when it is damaged). Wine's sound drivers are switched
+# off for the whole run, so that a machine with sound takes the same path as CI.
 # Usage: preview_test.sh <folder of nelk_preview.exe> <scratch folder>
 set -uo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+if [ -z "${NELK_PREVIEW_TEST_SILENT:-}" ]; then
+  NELK_PREVIEW_TEST_SILENT=1 exec "$here/without_sound.sh" bash "$0" "$@"
+fi
 bin=$1
 work=$2
-here=$(cd "$(dirname "$0")" && pwd)
 rm -rf "$work" && mkdir -p "$work"
 failures=0
 check() {  # check <description> <command...>
@@ -26,6 +31,9 @@ check "a missing WAV file ends with exit code 1" test $? -eq 1
 preview --panels 9 >"$work/usage.out" 2>&1
 check "a wrong option ends with exit code 2 and the usage" test $? -eq 2
 check "the usage names the option" grep -q -- "--panels" "$work/usage.out"
+preview "$(win "$work/missing.wav")" --times 3 8 >"$work/stray.out" 2>&1
+check "a stray argument ends with exit code 2" test $? -eq 2
+check "and is named, with the form of --times" grep -q -- "unexpected argument '8'; times go as --times 3,8,12" "$work/stray.out"
 
 # Panels with red bars on black and no edge, so that bars can be told from the window's greys.
 python3 -c "
@@ -44,6 +52,28 @@ check "the frame shows bars ($lit bar pixels)" test "${lit:-0}" -gt 100
 preview --headless "$(win "$work/quiet")" --times 2.6 --size 400x100 --gain 0.0001 --settings "$(win "$work/red.bin")" >/dev/null 2>&1
 quiet=$(lit_pixels "$work/quiet/frame_00_2.60s.png")
 check "a spectrum too quiet to show leaves no bars ($quiet bar pixels)" test "${quiet:-1}" -eq 0
+
+# The first look: the demo at gain 1 in the default frames, drawn plainly (no edge, no ticks,
+# white on black): a bar at least one bitmap row high in 8 or more of the twelve zones, the
+# tallest above 35 % of the height. Files of an earlier run go; other files stay.
+python3 -c "
+import struct, sys
+block = struct.pack('<iIII', 0, 0x00FFFFFF, 0, 0)
+open(sys.argv[1], 'wb').write(struct.pack('<I', len(block)) + block)" "$work/plain.bin"
+mkdir -p "$work/first"
+for f in frame_07_9.00s.png dialog.png notes.txt frame_notes.txt frame_9.jpg; do echo old >"$work/first/$f"; done
+preview --headless "$(win "$work/first")" --settings "$(win "$work/plain.bin")" >"$work/first.out" 2>&1
+check "the default headless run exits 0" test $? -eq 0
+check "it writes the four default frames and nothing of the earlier run is left" \
+  test "$(cd "$work/first" && ls frame_*.png dialog.png 2>/dev/null | tr '\n' ' ')" = \
+       "frame_00_2.00s.png frame_01_6.00s.png frame_02_10.00s.png frame_03_14.00s.png "
+check "the folder's other files stay" test -f "$work/first/notes.txt" -a -f "$work/first/frame_notes.txt" -a -f "$work/first/frame_9.jpg"
+for frame in "$work"/first/frame_*.png; do
+  read -r zones tallest < <(python3 "$here/zone_bars.py" "$frame")
+  check "$(basename "$frame"): bars in ${zones:-0} of 12 zones (8 or more)" test "${zones:-0}" -ge 8
+  check "$(basename "$frame"): the tallest at ${tallest:-0} % of the height (above 35)" \
+    python3 -c "import sys; sys.exit(not float(sys.argv[1]) > 35)" "${tallest:-0}"
+done
 
 # A 16-bit stereo WAV of a loud 1 kHz tone, looped: bars in the first zone only.
 python3 - "$work/tone.wav" <<'PY'
@@ -67,14 +97,50 @@ open(sys.argv[1], 'wb').write(struct.pack('<I', len(block)) + block)" "$work/kep
 cp "$work/kept.bin" "$work/kept.before"
 preview --run-for 0.5 --settings "$(win "$work/kept.bin")" >"$work/kept.out" 2>&1
 check "a timed run exits 0" test $? -eq 0
-check "a timed run prints its CPU figure" grep -q "preview_cpu_per_playback_second" "$work/kept.out"
+check "a timed run prints its CPU figure" grep -q "preview_cpu_per_playback_second [0-9]*x[0-9]* demo [0-9.]* s" "$work/kept.out"
+check "with no sound device it says so once and runs silently" \
+  test "$(grep -c "no sound output device" "$work/kept.out")" -eq 1 -a "$(grep -c "silent)" "$work/kept.out")" -eq 1
 check "the stored settings come back unchanged" cmp -s "$work/kept.bin" "$work/kept.before"
+# Keys while playing: + raises the gain by 3 dB each time, shown in the title with the loudest
+# magnitude of the last spectrum; Space pauses and resumes, and the paused second is not played.
+preview --run-for 4 --settings "$(win "$work/plain.bin")" >"$work/keys.out" 2>&1 &
+player=$!
+"$here/../../cmake/wine-run.sh" "$bin/key_sender.exe" plus 300 plus 300 space 1000 space 300 >"$work/titles.out" 2>&1
+wait $player
+titles=$(tr -d '\r' <"$work/titles.out")
+check "the title starts at gain 1 with a loudest magnitude" grep -q "^title: .* - gain 1 - loudest 0\.[0-9]*[1-9]" <<<"$titles"
+check "+ raises the gain to 1.41" grep -q "^title: .* - gain 1.41 - loudest" <<<"$titles"
+check "+ again raises it to 2" grep -q "^title: .* - gain 2 - loudest" <<<"$titles"
+played=$(sed -n 's/.* over \([0-9.]*\) s.*/\1/p' "$work/keys.out")
+check "a second paused in 4 s leaves about 3 s played (${played:-none})" \
+  python3 -c "import sys; sys.exit(not 2.6 < float(sys.argv[1]) < 3.4)" "${played:-0}"
+
 printf '\x07\x00' >"$work/damaged.bin"
 preview --run-for 0.5 --settings "$(win "$work/damaged.bin")" >"$work/damaged.out" 2>&1
 check "a damaged settings file is no error" test $? -eq 0
 check "a damaged settings file gives the reading defaults" \
   test "$(python3 -c 'import sys; print(open(sys.argv[1], "rb").read().hex())' "$work/damaged.bin")" = \
        "1000000002000000ffb1b1004800000001000000"
+
+# Other audio files go through scripts/run.sh, which has sox decode them into a WAV file.
+run_sh() { NELK_PREVIEW_EXE="$bin/nelk_preview.exe" bash "$here/../../scripts/run.sh" "$@"; }
+for kind in ogg flac mp3; do
+  sox -n -r 44100 -c 2 "$work/tone.$kind" synth 1 sine 1000 vol 0.9 2>/dev/null
+  run_sh "$work/tone.$kind" --headless "$(win "$work/$kind")" --times 0.5 --size 400x100 --settings "$work/red.bin" >"$work/$kind.out" 2>&1
+  check "run.sh plays $kind: exit 0" test $? -eq 0
+  lit=$(lit_pixels "$work/$kind/frame_00_0.50s.png" 2>/dev/null)
+  check "the $kind tone shows as a bar (${lit:-0} bar pixels)" test "${lit:-0}" -gt 40
+done
+head -c 300 /dev/urandom >"$work/noise.mp3"
+head -c "$(($(stat -c %s "$work/tone.ogg") / 2))" "$work/tone.ogg" >"$work/cut.ogg"
+head -c "$(($(stat -c %s "$work/tone.flac") / 2))" "$work/tone.flac" >"$work/cut.flac"
+printf 'not audio' >"$work/notes.txt"
+for bad in noise.mp3 cut.ogg cut.flac notes.txt absent.ogg; do
+  run_sh "$work/$bad" --headless "$(win "$work/bad-$bad")" >"$work/bad-$bad.out" 2>&1
+  check "run.sh refuses $bad with exit code 1" test $? -eq 1
+  check "naming the file and the problem" grep -q "cannot play $work/$bad: ." "$work/bad-$bad.out"
+  check "writing nothing" test ! -e "$work/bad-$bad"
+done
 
 echo "preview tests: $failures failed"
 [ "$failures" -eq 0 ]
