@@ -6,6 +6,7 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -338,9 +339,8 @@ TEST_F(ColorEditorTest, PreviewAndSwatchesRepaintThemselvesAfterEachChange) {
         EXPECT_EQ(centre(swatches[1]), s.max);
         EXPECT_EQ(mark(swatches[1]), s.max_mark);
     }
-    for (const invalidation& i : invalidations) {
-        if (i.window == preview || i.window == swatches[0] || i.window == swatches[1]) {
-            EXPECT_FALSE(i.erase) << "owner drawing fills the whole item; no erase";
-        }
-    }
+    const auto erasing = std::count_if(invalidations.begin(), invalidations.end(), [&](const invalidation& i) {
+        return i.erase && (i.window == preview || i.window == swatches[0] || i.window == swatches[1]);
+    });
+    EXPECT_EQ(erasing, 0) << "owner drawing fills the whole item; nothing is erased first";
 }
