@@ -145,7 +145,9 @@ TEST_F(SettingsDialogTest, EveryWayOfClosingKeepsTheChanges) {
         {"caption close box", [](HWND d) { SendMessageW(d, WM_SYSCOMMAND, SC_CLOSE, 0); }},
         {"Esc through the dialog manager",
          [](HWND d) {
-             MSG key = {GetFocus(), WM_KEYDOWN, VK_ESCAPE, 1, 0, {}};
+             // Addressed to the focused edit box by handle: another program's window on the
+             // same display may take this thread's focus meanwhile.
+             MSG key = {GetDlgItem(d, IDC_EDIT_RED), WM_KEYDOWN, VK_ESCAPE, 1, 0, {}};
              IsDialogMessageW(d, &key);
          }},
     };
