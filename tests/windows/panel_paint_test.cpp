@@ -92,9 +92,21 @@ TEST_F(PanelTest, BitmapIsStretchedOverTheWholeClientArea) {
         EXPECT_EQ(differences(window_client_pixels(window), want, client.right), "") << "timer tick";
 
         wipe(window);
+        const int time_calls = player->stream->time_calls;
         InvalidateRect(window, nullptr, FALSE);
         UpdateWindow(window);
         EXPECT_EQ(differences(window_client_pixels(window), want, client.right), "") << "WM_PAINT";
+        EXPECT_EQ(player->stream->time_calls, time_calls) << "painting fetches no new frame";
+
+        // A smaller window: the class styles repaint all of it, with the new layout's bitmap.
+        wipe(window);
+        SetWindowPos(window, nullptr, 0, 0, c.width - 6, c.height - 4, SWP_NOZORDER | SWP_NOMOVE);
+        UpdateWindow(window);
+        GetClientRect(window, &client);
+        EXPECT_EQ(differences(window_client_pixels(window),
+                              stretched_bitmap(panel.renderer, client.right, client.bottom), client.right),
+                  "")
+            << "after a resize";
         panel.destroy_window();
     }
 }
