@@ -75,11 +75,12 @@ TEST_F(PanelTest, BitmapIsStretchedOverTheWholeClientArea) {
         RECT client;
         GetClientRect(window, &client);
 
-        // Bars of many heights, so that a column or row out of place shows.
+        // Bars falling off from full height and colour towards high bins, and so of many
+        // heights and colours in every layout: a column or row out of place shows.
         player->stream->spectrum = {};
         player->stream->spectrum.sample_rate = c.rate;
         player->stream->spectrum.channels = 1;
-        player->stream->spectrum.value = [](uint32_t bin, uint32_t) { return float(bin % 9) * 0.2f; };
+        player->stream->spectrum.value = [](uint32_t bin, uint32_t) { return 2.0f / (1.0f + 0.02f * float(bin)); };
         for (double time : {1.0, 1.01}) {  // a new rate lays out first and draws bars from the next
             player->stream->time = time;
             wipe(window);
