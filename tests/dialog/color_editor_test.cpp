@@ -6,13 +6,15 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
+#include <functional>
 #include <utility>
 #include <vector>
 
-#include "dialog/color_convert.h"
 #include "dialog/color_editor.h"
 #include "dialog/dialog_ids.h"
 #include "tests/dialog/dialog_harness.h"
+#include "tests/support/import_patch.h"
 #include "tests/support/win32_objects.h"
 
 namespace {
@@ -85,6 +87,18 @@ protected:
     HWND dialog = nullptr;
 };
 
+// The editor's InvalidateRect calls (it is linked into this program), passed on to user32.
+struct invalidation {
+    HWND window;
+    BOOL erase;
+};
+std::vector<invalidation> invalidations;
+decltype(&InvalidateRect) real_invalidate_rect = nullptr;
+BOOL WINAPI recording_invalidate_rect(HWND window, const RECT* rect, BOOL erase) {
+    invalidations.push_back({window, erase});
+    return real_invalidate_rect(window, rect, erase);
+}
+
 using strings = std::vector<std::wstring>;
 using ints = std::vector<int>;
 }  // namespace
@@ -122,8 +136,9 @@ TEST_F(ColorEditorTest, TypingNotifiesAfterEachKeyWithTheClampedValue) {
     EXPECT_EQ(control_text(dialog, IDC_EDIT_RED), L"300");
     EXPECT_EQ(preview_color(), make_color(255, 64, 128));
     EXPECT_EQ(get_swatch_color(dialog, 0), make_color(255, 64, 128));
-    const hsb_channels hsb = rgb_to_hsb(255, 64, 128, 0);
-    EXPECT_EQ(positions(IDC_TRACK_HUE), (ints{hsb.hue, hsb.saturation, hsb.brightness}));
+    // 255, 64, 128: delta 191, saturation 191 / 255 * 255 + 0.5 = 191; red is the largest, so
+    // h = 127 / 191 - 1 and hue = -20.1 + 0.5 truncated = -19, plus 360.
+    EXPECT_EQ(positions(IDC_TRACK_HUE), (ints{341, 191, 255}));
 }
 
 TEST_F(ColorEditorTest, AnEmptiedBoxCountsAsZero) {
@@ -139,11 +154,12 @@ TEST_F(ColorEditorTest, HueBeyondItsRangeIsClampedTo359) {
     type_into(dialog, IDC_EDIT_HUE, L"400");
     EXPECT_EQ(trackbar_position(dialog, IDC_TRACK_HUE), 359);
     EXPECT_EQ(control_text(dialog, IDC_EDIT_HUE), L"400");
-    const rgb_channels rgb = hsb_to_rgb(359, 170, 30);
-    EXPECT_EQ(positions(IDC_TRACK_RED), (ints{rgb.red, rgb.green, rgb.blue}));
+    // Hue 359 lies in sector 5 (red V, green p, blue q) with f = 59 / 60; s = 170 / 255:
+    // p = 30 / 3 + 0.5 and q = (1 - s * f) * 30 + 0.5 = 10.83 both truncate to 10.
+    EXPECT_EQ(positions(IDC_TRACK_RED), (ints{30, 10, 10}));
     const std::vector<change> posted = delivered();
     ASSERT_EQ(posted.size(), 3u);
-    EXPECT_EQ(posted.back().color, make_color(rgb.red, rgb.green, rgb.blue));
+    EXPECT_EQ(posted.back().color, make_color(30, 10, 10));
 }
 
 TEST_F(ColorEditorTest, TextTheEditorWritesIsNeverReadBack) {
@@ -271,4 +287,60 @@ TEST_F(ColorEditorTest, SwatchesArePaintedWithTheSelectionMarkAndFocusRectangle)
 
     const auto preview = draw_item(dialog, IDC_PREVIEW, 0, w, h);
     for (uint32_t pixel : preview) EXPECT_EQ(pixel, 0x0000FFu);
+}
+
+TEST_F(ColorEditorTest, PreviewAndSwatchesRepaintThemselvesAfterEachChange) {
+    import_patch patch(GetModuleHandleW(nullptr), "user32.dll", "InvalidateRect",
+                       reinterpret_cast<void*>(recording_invalidate_rect));
+    ASSERT_TRUE(patch.active());
+    real_invalidate_rect = patch.original<decltype(&InvalidateRect)>();
+    invalidations.clear();
+
+    open(make_color(0, 0, 0), make_color(0, 0, 255));
+    ShowWindow(dialog, SW_SHOW);
+    pump_messages();  // the first paint; from here on only the editor asks for repaints
+    HWND preview = GetDlgItem(dialog, IDC_PREVIEW);
+    HWND swatches[2] = {GetDlgItem(dialog, IDC_SWATCH_FIRST), GetDlgItem(dialog, IDC_SWATCH_FIRST + 1)};
+    RECT swatch;
+    GetClientRect(swatches[0], &swatch);
+    auto centre = [&](HWND control) { return window_pixel(control, swatch.right / 2, swatch.bottom / 2); };
+    auto mark = [&](HWND control) { return window_pixel(control, 3, 3); };
+
+    // Pixels as 0x00RRGGBB; the selected swatch shows its colour inverted at (3, 3).
+    struct step {
+        const char* what;
+        std::function<void()> act;
+        uint32_t preview, display, display_mark, max, max_mark;
+    };
+    const step steps[] = {
+        {"red typed", [&] { type_into(dialog, IDC_EDIT_RED, L"200"); },
+         0xC80000, 0xC80000, 0x37FFFF, 0x0000FF, 0x0000FF},
+        {"hue typed: 120, 255, 200 gives 0, 200, 0", [&] { type_into(dialog, IDC_EDIT_HUE, L"120"); },
+         0x00C800, 0x00C800, 0xFF37FF, 0x0000FF, 0x0000FF},
+        {"blue trackbar paged by 10",
+         [&] {
+             HWND blue = GetDlgItem(dialog, IDC_TRACK_BLUE);
+             SetFocus(blue);
+             press_key(blue, VK_NEXT);
+         },
+         0x00C80A, 0x00C80A, 0xFF37F5, 0x0000FF, 0x0000FF},
+        {"other swatch selected: the mark moves", [&] { click(dialog, IDC_SWATCH_FIRST + 1); },
+         0x0000FF, 0x00C80A, 0x00C80A, 0x0000FF, 0xFFFF00},
+        {"red typed for the selected swatch", [&] { type_into(dialog, IDC_EDIT_RED, L"9"); },
+         0x0900FF, 0x00C80A, 0x00C80A, 0x0900FF, 0xF6FF00},
+    };
+    for (const step& s : steps) {
+        SCOPED_TRACE(s.what);
+        s.act();
+        pump_messages();
+        EXPECT_EQ(window_pixel(preview, swatch.right / 2, 4), s.preview);
+        EXPECT_EQ(centre(swatches[0]), s.display);
+        EXPECT_EQ(mark(swatches[0]), s.display_mark);
+        EXPECT_EQ(centre(swatches[1]), s.max);
+        EXPECT_EQ(mark(swatches[1]), s.max_mark);
+    }
+    const auto erasing = std::count_if(invalidations.begin(), invalidations.end(), [&](const invalidation& i) {
+        return i.erase && (i.window == preview || i.window == swatches[0] || i.window == swatches[1]);
+    });
+    EXPECT_EQ(erasing, 0) << "owner drawing fills the whole item; nothing is erased first";
 }

@@ -1,6 +1,7 @@
 // A process in which the trackbar class is not registered: the dialog cannot be made, and
 // opening it still answers true and leaves nothing behind. (Wine's user32 loads the common
-// controls on demand for their class names, so the class is taken away once loaded.)
+// controls on demand for their class names, so the class is taken away once loaded.) The same
+// count first sees the dialog while the class is still there.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -15,11 +16,19 @@ TEST(NoTrackbarTest, OpeningAnswersTrueAndLeavesNoDialog) {
     ASSERT_TRUE(common_controls);
     WNDCLASSW info;
     ASSERT_TRUE(GetClassInfoW(common_controls, L"msctls_trackbar32", &info));
-    ASSERT_TRUE(UnregisterClassW(L"msctls_trackbar32", common_controls));
 
     set_module_instance(GetModuleHandleW(nullptr));
     counted_ptr<spectrum_panel> panel;
     panel.assign(new spectrum_panel());
+    ASSERT_EQ(count_thread_windows(), 0u);
+
+    // With the class: the dialog and its 30 controls (and the combo box's parts) are there.
+    EXPECT_TRUE(open_settings_dialog(*panel, nullptr));
+    EXPECT_GT(count_thread_windows(), 30u) << "the count sees a dialog that was made";
+    close_settings_dialogs(*panel);
+    ASSERT_EQ(count_thread_windows(), 0u);
+
+    ASSERT_TRUE(UnregisterClassW(L"msctls_trackbar32", common_controls));
     EXPECT_TRUE(open_settings_dialog(*panel, nullptr));
     EXPECT_TRUE(panel->settings_dialogs.empty());
     EXPECT_EQ(count_thread_windows(), 0u) << "no dialog, not even a hidden one";

@@ -5,6 +5,7 @@
 #include <commctrl.h>
 
 #include "dialog/color_editor.h"
+#include "tests/support/import_patch.h"
 
 namespace {
 using SettingsDialogTest = LivePanelTest;
@@ -28,6 +29,41 @@ void choose_frame_style(HWND dialog, int item) {
     SendMessageW(combo, CB_SETCURSEL, WPARAM(item), 0);
     SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDC_FRAME_STYLE, CBN_SELCHANGE), reinterpret_cast<LPARAM>(combo));
 }
+
+// The InvalidateRect calls of the dialog code linked into this program, passed on to user32.
+struct invalidation {
+    HWND window;
+    bool whole, erase;
+};
+std::vector<invalidation> invalidations;
+decltype(&InvalidateRect) real_invalidate_rect = nullptr;
+BOOL WINAPI recording_invalidate_rect(HWND window, const RECT* rect, BOOL erase) {
+    invalidations.push_back({window, rect == nullptr, erase != FALSE});
+    return real_invalidate_rect(window, rect, erase);
+}
+
+class recorded_invalidations {
+public:
+    recorded_invalidations() {
+        real_invalidate_rect = patch_.original<decltype(&InvalidateRect)>();
+        invalidations.clear();
+    }
+    bool active() const { return patch_.active(); }
+    // How often `window` was invalidated, and how often of that in part or with erasing.
+    std::pair<int, int> of(HWND window) const {
+        int count = 0, other = 0;
+        for (const invalidation& i : invalidations)
+            if (i.window == window) {
+                ++count;
+                other += !i.whole || i.erase;
+            }
+        return {count, other};
+    }
+
+private:
+    import_patch patch_{GetModuleHandleW(nullptr), "user32.dll", "InvalidateRect",
+                        reinterpret_cast<void*>(recording_invalidate_rect)};
+};
 
 DWORD edges(HWND window) { return DWORD(GetWindowLongW(window, GWL_EXSTYLE)) & (WS_EX_CLIENTEDGE | WS_EX_STATICEDGE); }
 }  // namespace
@@ -70,6 +106,8 @@ TEST_F(SettingsDialogTest, ColourChangesRecolourThePanelAtOnce) {
     HWND dialog = create_dialog(top->handle);
     ASSERT_NE(dialog, nullptr);
     ValidateRect(panel->window, nullptr);
+    recorded_invalidations invalidated;
+    ASSERT_TRUE(invalidated.active());
 
     HWND green = GetDlgItem(dialog, IDC_TRACK_GREEN);
     SetFocus(green);
@@ -79,6 +117,7 @@ TEST_F(SettingsDialogTest, ColourChangesRecolourThePanelAtOnce) {
     EXPECT_EQ(panel->renderer.display_color, make_color(0, 20, 0));
     EXPECT_TRUE(bitmap_is_all(make_pixel(0, 20, 0)));
     EXPECT_TRUE(window_needs_paint());
+    EXPECT_EQ(invalidated.of(panel->window), std::make_pair(2, 0)) << "whole, without erasing, once per change";
     EXPECT_EQ(word_at(stored_block(), 8), make_color(0, 20, 0));
     EXPECT_EQ(panel->renderer.max_color, make_color(1, 2, 3));
 
@@ -123,11 +162,14 @@ TEST_F(SettingsDialogTest, TickCheckBoxSwitchesTheTicks) {
     HWND dialog = create_dialog(top->handle);
     const pixel_value background = to_pixel(panel->renderer.display_color);
     ASSERT_TRUE(bitmap_is_all(background));
+    recorded_invalidations invalidated;
+    ASSERT_TRUE(invalidated.active());
 
     click(dialog, IDC_SHOW_TICKS);
     EXPECT_EQ(panel->renderer.show_ticks, 1u);
     EXPECT_FALSE(bitmap_is_all(background)) << "tick marks drawn";
     EXPECT_TRUE(window_needs_paint());
+    EXPECT_EQ(invalidated.of(panel->window), std::make_pair(1, 0)) << "whole, without erasing";
     EXPECT_EQ(word_at(stored_block(), 12), 1u);
 
     click(dialog, IDC_SHOW_TICKS);
@@ -145,7 +187,9 @@ TEST_F(SettingsDialogTest, EveryWayOfClosingKeepsTheChanges) {
         {"caption close box", [](HWND d) { SendMessageW(d, WM_SYSCOMMAND, SC_CLOSE, 0); }},
         {"Esc through the dialog manager",
          [](HWND d) {
-             MSG key = {GetFocus(), WM_KEYDOWN, VK_ESCAPE, 1, 0, {}};
+             // Addressed to the focused edit box by handle: another program's window on the
+             // same display may take this thread's focus meanwhile.
+             MSG key = {GetDlgItem(d, IDC_EDIT_RED), WM_KEYDOWN, VK_ESCAPE, 1, 0, {}};
              IsDialogMessageW(d, &key);
          }},
     };

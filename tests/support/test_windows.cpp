@@ -1,5 +1,6 @@
 #include "tests/support/test_windows.h"
 
+#include "tests/support/readback_surface.h"
 #include "tests/support/win32_objects.h"
 
 namespace {
@@ -43,4 +44,14 @@ uint32_t window_pixel(HWND window, int x, int y) {
     const COLORREF color = GetPixel(dc, x, y);
     ReleaseDC(window, dc);
     return to_rgb_pixel(color);
+}
+
+std::vector<uint32_t> window_client_pixels(HWND window) {
+    RECT client;
+    GetClientRect(window, &client);
+    readback_surface copy(client.right, client.bottom);
+    HDC dc = GetDC(window);
+    BitBlt(copy.dc, 0, 0, client.right, client.bottom, dc, 0, 0, SRCCOPY);
+    ReleaseDC(window, dc);
+    return copy.pixels();
 }

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <vector>
 
 // A top-level window of a plain class. Visible only when asked: a visible top-level window
 // costs time to go under Wine on a virtual display.
@@ -21,3 +22,6 @@ uint32_t to_rgb_pixel(COLORREF color);
 
 // The colour of the window's client pixel at (x, y), as 0x00RRGGBB.
 uint32_t window_pixel(HWND window, int x, int y);
+
+// The window's whole client area read back, row by row from the top, as 0x00RRGGBB.
+std::vector<uint32_t> window_client_pixels(HWND window);

@@ -3,6 +3,7 @@
 #include "tests/windows/panel_fixture.h"
 
 #include "panel/panel_window.h"
+#include "tests/support/readback_surface.h"
 #include "tests/support/win32_objects.h"
 
 namespace {
@@ -27,6 +28,48 @@ TEST_F(PanelTest, WindowIsAHiddenChildOfTheSharedClass) {
     EXPECT_TRUE(ex_style(window) & WS_EX_CONTROLPARENT);
     EXPECT_EQ(GetClassLongW(window, GCL_STYLE), UINT(CS_HREDRAW | CS_VREDRAW));
     EXPECT_EQ(GetClassLongPtrW(window, GCLP_HBRBACKGROUND), LONG_PTR(COLOR_BTNFACE + 1));
+    EXPECT_EQ(reinterpret_cast<HCURSOR>(GetClassLongPtrW(window, GCLP_HCURSOR)),
+              LoadCursorW(nullptr, MAKEINTRESOURCEW(32512)));  // IDC_ARROW
+    EXPECT_EQ(GetClassLongPtrW(window, GCLP_HICON), 0);
+    EXPECT_EQ(GetClassLongPtrW(window, GCLP_MENUNAME), 0);
+    EXPECT_EQ(GetClassLongW(window, GCL_CBCLSEXTRA), 0u);
+    EXPECT_EQ(GetClassLongW(window, GCL_CBWNDEXTRA), 0u);
+    EXPECT_EQ(reinterpret_cast<HMODULE>(GetClassLongPtrW(window, GCLP_HMODULE)), GetModuleHandleW(nullptr));
+}
+
+TEST_F(PanelTest, EraseBackgroundAnswersOneAndLeavesTheDeviceContextAlone) {
+    spectrum_panel& panel = new_panel();
+    HWND window = open(panel, {0, 0, 64, 24});
+    RECT client;
+    GetClientRect(window, &client);
+    readback_surface surface(client.right, client.bottom);
+    HBRUSH marker = CreateSolidBrush(RGB(0x12, 0x34, 0x56));
+    FillRect(surface.dc, &client, marker);
+    DeleteObject(marker);
+    EXPECT_EQ(SendMessageW(window, WM_ERASEBKGND, reinterpret_cast<WPARAM>(surface.dc), 0), 1);
+    for (uint32_t pixel : surface.pixels()) ASSERT_EQ(pixel, 0x123456u) << "nothing erased";
+}
+
+TEST_F(PanelTest, FrameStyleChangeReachesTheNonClientAreaAtOnce) {
+    spectrum_panel& panel = new_panel();
+    HWND window = open(panel, {0, 0, 200, 60});  // grey from creation
+    struct { int32_t style; DWORD edges; } steps[] = {
+        {frame_sunken, WS_EX_CLIENTEDGE}, {frame_none, 0}, {frame_grey, WS_EX_STATICEDGE}, {frame_none, 0},
+    };
+    for (const auto& s : steps) {
+        panel.apply_frame_style(s.style);
+        // No resize and no message loop in between: the frame is recomputed inside the call.
+        RECT outer, client, frame = {0, 0, 0, 0};
+        GetWindowRect(window, &outer);
+        GetClientRect(window, &client);
+        AdjustWindowRectEx(&frame, DWORD(GetWindowLongW(window, GWL_STYLE)), FALSE, s.edges);
+        EXPECT_EQ(outer.right - outer.left, 200) << s.style;
+        EXPECT_EQ(outer.bottom - outer.top, 60) << s.style;
+        EXPECT_EQ(client.right, 200 - (frame.right - frame.left)) << s.style;
+        EXPECT_EQ(client.bottom, 60 - (frame.bottom - frame.top)) << s.style;
+        EXPECT_EQ(panel.renderer.width, client.right) << "the new client size reached the renderer";
+        EXPECT_EQ(panel.renderer.height, client.bottom) << s.style;
+    }
 }
 
 TEST_F(PanelTest, FrameStyleGivesTheEdge) {
