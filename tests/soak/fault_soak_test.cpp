@@ -1,4 +1,4 @@
-// Ten thousand timer ticks on live panels whose stream misbehaves at random: it raises,
+// Ten thousand timer ticks (a thousand in the short run) on live panels whose stream misbehaves at random: it raises,
 // answers false, hands out blocks of the wrong size, NaN and infinite values, and jumps
 // between sample rates from 0 to 4294967295. The panels must survive every tick, show
 // exactly what an independent drawing of the served spectra shows, leave no GDI or USER
@@ -10,6 +10,7 @@
 #include <random>
 
 #include "tests/soak/reference_panel.h"
+#include "tests/soak/soak_length.h"
 #include "tests/support/heap_blocks.h"
 #include "tests/support/win32_objects.h"
 #include "tests/windows/panel_fixture.h"
@@ -93,7 +94,7 @@ TEST_F(PanelTest, FaultSoakTenThousandTicks) {
         }
         return heap.live_blocks();
     };
-    const int ticks = 10000, warm_up_ticks = 200;
+    const int ticks = soak_length(10000), warm_up_ticks = 200;
     long heap_before = 0;
     for (int tick_number = 0; tick_number < ticks; ++tick_number) {
         if (tick_number == warm_up_ticks) heap_before = settled_heap_blocks();

@@ -1,4 +1,4 @@
-// Life cycles through the real DLL: 500 panel windows created, moved and destroyed, 100
+// Life cycles through the real DLL (a tenth of them in the short run): 500 panel windows created, moved and destroyed, 100
 // settings dialogs opened and closed, and panels released while their dialogs are open.
 // GDI and USER object counts and the DLL's live heap blocks must end where they started.
 #include <gtest/gtest.h>
@@ -7,9 +7,11 @@
 
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "standins/panel_frame.h"
+#include "tests/soak/soak_length.h"
 #include "tests/support/heap_blocks.h"
 #include "tests/support/win32_objects.h"
 #include "tests/windows/live_component.h"
@@ -52,14 +54,14 @@ protected:
         windows_before = count_thread_windows();
         dll_blocks_before = dll_heap->live_blocks();
     }
-    void expect_counts_back(const char* what) {
+    void expect_counts_back(const std::string& what) {
         pump_messages();
         const size_t gdi_after = count_gdi_objects(), windows_after = count_thread_windows();
         const long dll_blocks_after = dll_heap->live_blocks();
         EXPECT_EQ(gdi_after, gdi_before) << what;
         EXPECT_EQ(windows_after, windows_before) << what;
         EXPECT_EQ(dll_blocks_after, dll_blocks_before) << what << ": heap blocks of " << dll_heap->module_name();
-        std::printf("%s: GDI objects %zu -> %zu, windows %zu -> %zu; heap blocks of %s %ld -> %ld\n", what,
+        std::printf("%s: GDI objects %zu -> %zu, windows %zu -> %zu; heap blocks of %s %ld -> %ld\n", what.c_str(),
                     gdi_before, gdi_after, windows_before, windows_after, dll_heap->module_name().c_str(),
                     dll_blocks_before, dll_blocks_after);
     }
@@ -91,9 +93,10 @@ TEST_F(LifecycleSoak, FiveHundredWindowCycles) {
     window_cycle(1);  // what Win32 and the runtimes make once, on first use, is not counted
     recount();
     kept = component.loader->create_panel();
-    for (int cycle = 0; cycle < 500; ++cycle) window_cycle(cycle);
+    const int cycles = soak_length(500);
+    for (int cycle = 0; cycle < cycles; ++cycle) window_cycle(cycle);
     kept.reset();
-    expect_counts_back("500 window cycles");
+    expect_counts_back(std::to_string(cycles) + " window cycles");
 }
 
 TEST_F(LifecycleSoak, HundredDialogCyclesAndPanelsReleasedWithDialogsOpen) {
@@ -125,6 +128,8 @@ TEST_F(LifecycleSoak, HundredDialogCyclesAndPanelsReleasedWithDialogsOpen) {
     };
     dialog_cycle(0);  // the dialog's font and the controls' first-use objects are not counted
     recount();
-    for (int cycle = 0; cycle < 100; ++cycle) dialog_cycle(cycle);
-    expect_counts_back("100 dialog cycles, 75 of them with the panel taken away while its dialogs are open");
+    const int cycles = soak_length(100);
+    for (int cycle = 0; cycle < cycles; ++cycle) dialog_cycle(cycle);
+    expect_counts_back(std::to_string(cycles) + " dialog cycles, " + std::to_string(cycles - (cycles + 3) / 4) +
+                       " of them with the panel taken away while its dialogs are open");
 }
