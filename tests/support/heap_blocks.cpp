@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <stdexcept>
 
 namespace {
@@ -74,15 +75,12 @@ struct wrapper_set {
 };
 
 // Each import by name, with its wrapper for every slot.
-#define NELK_COUNTING(import_name, wrapper)                                                        \
-    {                                                                                              \
-        import_name, {                                                                             \
-            reinterpret_cast<void*>(&counting<0>::wrapper), reinterpret_cast<void*>(&counting<1>::wrapper), \
-                reinterpret_cast<void*>(&counting<2>::wrapper), reinterpret_cast<void*>(&counting<3>::wrapper) \
-        }                                                                                          \
-    }
+#define NELK_COUNTING(import_name, wrapper)                                                      \
+    {import_name,                                                                                \
+     {reinterpret_cast<void*>(&counting<0>::wrapper), reinterpret_cast<void*>(&counting<1>::wrapper), \
+      reinterpret_cast<void*>(&counting<2>::wrapper), reinterpret_cast<void*>(&counting<3>::wrapper)}}
 const wrapper_set wrappers[] = {
-    NELK_COUNTING("malloc", malloc_), NELK_COUNTING("calloc", calloc_), NELK_COUNTING("realloc", realloc_),
+    NELK_COUNTING("malloc", malloc_),   NELK_COUNTING("calloc", calloc_), NELK_COUNTING("realloc", realloc_),
     NELK_COUNTING("_strdup", strdup_), NELK_COUNTING("free", free_),
 };
 #undef NELK_COUNTING
@@ -127,7 +125,8 @@ heap_block_counter::heap_block_counter(HMODULE module) {
             if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal)) continue;
             const auto* by_name = reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(image + names->u1.AddressOfData);
             const wrapper_set* w = wrapper_for(reinterpret_cast<const char*>(by_name->Name));
-            if (!w || entry_count_ == int(std::size(entries_))) continue;
+            if (!w) continue;
+            if (entry_count_ == int(std::size(entries_))) throw std::runtime_error("heap_block_counter: too many imports");
             void** slot = reinterpret_cast<void**>(&slots->u1.Function);
             entries_[entry_count_++] = {slot, *slot};
             write_slot(slot, w->by_slot[index_]);

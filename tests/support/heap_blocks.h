@@ -28,6 +28,6 @@ private:
     };
     int index_ = -1;
     std::string name_;
-    patched_entry entries_[8] = {};
+    patched_entry entries_[16] = {};
     int entry_count_ = 0;
 };
