@@ -1,8 +1,9 @@
-// Ten thousand timer ticks (a thousand in the short run) on live panels whose stream misbehaves at random: it raises,
-// answers false, hands out blocks of the wrong size, NaN and infinite values, and jumps
-// between sample rates from 0 to 4294967295. The panels must survive every tick, show
-// exactly what an independent drawing of the served spectra shows, leave no GDI or USER
-// object behind, and hold as many heap blocks at the end as after the first ticks.
+// Ten thousand timer ticks (a thousand in the short run) on live panels whose stream
+// misbehaves at random: it raises, answers false, hands out blocks of the wrong size, NaN and
+// infinite values, and jumps between sample rates from 0 to 4294967295. The panels must
+// survive every tick, show exactly what an independent drawing of the served spectra shows,
+// leave no GDI or USER object behind, and hold as many heap blocks at the end as after the
+// first ticks.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>

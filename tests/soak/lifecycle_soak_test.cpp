@@ -1,6 +1,7 @@
-// Life cycles through the real DLL (a tenth of them in the short run): 500 panel windows created, moved and destroyed, 100
-// settings dialogs opened and closed, and panels released while their dialogs are open.
-// GDI and USER object counts and the DLL's live heap blocks must end where they started.
+// Life cycles through the real DLL (a tenth of them in the short run): 500 panel windows
+// created, moved and destroyed, 100 settings dialogs opened and closed, and panels released
+// while their dialogs are open. GDI and USER object counts and the DLL's live heap blocks
+// must end where they started.
 #include <gtest/gtest.h>
 
 #include <windows.h>
