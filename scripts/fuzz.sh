@@ -1,12 +1,21 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang and runs each for a bounded time (default 60 s),
-# all at once; fails if any target finds a crash, a hang or a broken invariant.
+# all at once; fails if any target finds a crash, a hang or a broken invariant, or runs fewer
+# inputs in its time than it must.
 # Usage: scripts/fuzz.sh [seconds]. Build folder: $NELK_FUZZ_BUILD (default build/fuzz).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
 build=${NELK_FUZZ_BUILD:-build/fuzz}
 targets=(settings_block config_records layout_draw wav_reader)
+if ! [[ "$seconds" =~ ^[1-9][0-9]*$ ]]; then
+  echo "fuzz.sh: the time must be a whole number of seconds, at least 1 (got '$seconds')" >&2
+  exit 2
+fi
+# Inputs each target must run per second: a fifth of what the four reached side by side on two
+# cores (taskset -c 0,1, 30 s: 34600, 61400, 40 and 18300 per second), so that a 2-core
+# machine passes with margin while a target that stalls or exits early fails.
+declare -A min_inputs_per_second=([settings_block]=6900 [config_records]=12000 [layout_draw]=8 [wav_reader]=3600)
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DNELK_FUZZ=ON -DNELK_TESTS=OFF \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >"$build.configure.log" 2>&1 || { cat "$build.configure.log"; exit 1; }
@@ -25,11 +34,14 @@ done
 failed=0
 for i in "${!targets[@]}"; do
   t=${targets[$i]}
-  if wait "${pids[$i]}"; then status=ok; else status=FAILED; failed=$((failed + 1)); fi
+  if wait "${pids[$i]}"; then status=ok; else status=FAILED; fi
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$build/$t.log" | tail -1 || true)
   edges=$(grep -a -o 'cov: [0-9]*' "$build/$t.log" | tail -1 | cut -d" " -f2 || true)
-  echo "fuzz $t: ${runs:-?} inputs in ${seconds} s, ${edges:-?} edges covered, $status"
-  if [ "$status" = FAILED ]; then
+  least=$(( ${min_inputs_per_second[$t]} * seconds ))
+  if [ "$status" = ok ] && [ "${runs:-0}" -lt "$least" ]; then status="FAILED (fewer than $least inputs)"; fi
+  [ "$status" = ok ] || failed=$((failed + 1))
+  echo "fuzz $t: ${runs:-?} inputs in ${seconds} s (at least $least), ${edges:-?} edges covered, $status"
+  if [ "$status" != ok ]; then
     grep -a -E 'ERROR|check failed|runtime error|SUMMARY|Test unit written' "$build/$t.log" | head -20 || true
   fi
 done

@@ -7,13 +7,13 @@ cd "$(dirname "$0")/.."
 scripts/setup.sh
 
 jobs=$(nproc)
-cmake -S . -B build/native -G Ninja -DCMAKE_BUILD_TYPE=Debug -DNELK_SANITIZE=ON
+cmake -S . -B build/native -G Ninja -DCMAKE_BUILD_TYPE=Debug -DNELK_SANITIZE=ON -DNELK_TESTS=ON
 cmake --build build/native -j "$jobs"
-(cd build/native && ctest --output-on-failure --timeout 900)
+(cd build/native && ctest --output-on-failure --no-tests=error --timeout 900)
 
-cmake -S . -B build/windows -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake
+cmake -S . -B build/windows -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DNELK_TESTS=ON
 cmake --build build/windows -j "$jobs"
-scripts/with-wine-display.sh bash -c 'cd build/windows && ctest --output-on-failure --timeout 900'
+scripts/with-wine-display.sh bash -c 'cd build/windows && ctest --output-on-failure --no-tests=error --timeout 900'
 
 # The fuzzers over the platform-free code, about a minute each.
 scripts/fuzz.sh "${NELK_FUZZ_SECONDS:-60}"

@@ -1,12 +1,18 @@
-// Ten thousand timer ticks on live panels whose stream misbehaves at random: it raises,
-// answers false, hands out blocks of the wrong size, NaN and infinite values, and jumps
-// between sample rates from 0 to 4294967295. The panels must survive every tick, show
-// either a correct frame or the background, and leave no GDI or USER object behind.
+// Ten thousand timer ticks (a thousand in the short run) on live panels whose stream
+// misbehaves at random: it raises, answers false, hands out blocks of the wrong size, NaN and
+// infinite values, and jumps between sample rates from 0 to 4294967295. The panels must
+// survive every tick, show exactly what an independent drawing of the served spectra shows,
+// leave no GDI or USER object behind, and hold as many heap blocks at the end as after the
+// first ticks.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
 #include <random>
 
+#include "tests/soak/reference_panel.h"
+#include "tests/soak/soak_length.h"
+#include "tests/support/heap_blocks.h"
 #include "tests/support/win32_objects.h"
 #include "tests/windows/panel_fixture.h"
 
@@ -16,32 +22,23 @@ const float odd_values[] = {0.0f, 0.25f, 1.0f, 2.0f, 1e30f, -1.0f, std::numeric_
                             std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
                             std::numeric_limits<float>::denorm_min()};
 
-// A frame drawn from one value for every bin: each column is either empty or the same bar,
-// and a bar is one colour from the bottom up. Tick pixels (bottom two rows) are left out.
-bool is_sound_frame(const spectrum_renderer& r) {
-    if (!r.pixels) return true;
-    const uint32_t width = uint32_t(r.bitmap_width), height = uint32_t(r.bitmap_height);
-    const pixel_value background = to_pixel(r.display_color);
-    uint32_t bar_height = UINT32_MAX;
-    pixel_value bar_pixel = background;
-    for (uint32_t c = 0; c < width; ++c) {
-        uint32_t h = 0;
-        while (h < height && r.pixels[h * width + c] != background) ++h;
-        for (uint32_t row = h; row < height; ++row)
-            if (r.pixels[row * width + c] != background) return false;  // a gap inside a bar
-        const uint32_t above_ticks = height > 2 ? 2 : height;
-        if (h <= above_ticks) continue;  // an empty column (or only tick marks)
-        const pixel_value p = r.pixels[above_ticks * width + c];
-        for (uint32_t row = above_ticks; row < h; ++row)
-            if (r.pixels[row * width + c] != p) return false;
-        if (bar_height == UINT32_MAX) {
-            bar_height = h;
-            bar_pixel = p;
-        } else if (h != bar_height || p != bar_pixel) {
-            return false;
-        }
-    }
-    return true;
+// Pixels where the panel's bitmap differs from the reference drawing; a bitmap of another size
+// differs everywhere.
+size_t differing_pixels(const spectrum_renderer& r, const reference_panel& expected) {
+    if (!r.pixels || uint32_t(r.bitmap_width) != expected.columns || uint32_t(r.bitmap_height) != expected.rows)
+        return std::max<size_t>(expected.frame.size(), 1);
+    size_t differing = 0;
+    for (size_t i = 0; i < expected.frame.size(); ++i) differing += r.pixels[i] != expected.frame[i];
+    return differing;
+}
+reference_panel reference_for(HWND window, uint32_t display_color, int32_t show_ticks) {
+    reference_panel reference;
+    reference.display_color = display_color;
+    reference.show_ticks = show_ticks;
+    RECT client{};
+    GetClientRect(window, &client);
+    reference.start(client.right, client.bottom);
+    return reference;
 }
 bool has_bars(const spectrum_renderer& r) {
     const uint32_t width = uint32_t(r.bitmap_width), height = uint32_t(r.bitmap_height);
@@ -53,6 +50,9 @@ bool has_bars(const spectrum_renderer& r) {
 }  // namespace
 
 TEST_F(PanelTest, FaultSoakTenThousandTicks) {
+    // Counted from before the panels exist, so that the counts after the warm-up ticks hold
+    // everything the panels made.
+    heap_block_counter heap(GetModuleHandleW(nullptr));
     std::mt19937 random(20261222);
     auto pick = [&](uint32_t n) { return uint32_t(random() % n); };
 
@@ -64,11 +64,41 @@ TEST_F(PanelTest, FaultSoakTenThousandTicks) {
     open(second, {0, 70, 700, 90});
     pump_messages();
     const size_t gdi_before = count_gdi_objects(), windows_before = count_thread_windows();
+    reference_panel expected_first = reference_for(first.window, 0x00102030, 1);
+    reference_panel expected_second = reference_for(second.window, 0, 0);
 
     scripted_vis_stream& stream = *player->stream;
-    int frames_with_bars = 0, raised = 0, refused = 0, wrong_size = 0, odd = 0, unsound = 0, stopped = 0;
-    const int ticks = 10000;
+    stream.times_asked.reserve(16);
+    stream.fft_sizes_asked.reserve(16);
+    int frames_with_bars = 0, raised = 0, refused = 0, wrong_size = 0, odd = 0, stopped = 0;
+    int differing_frames = 0;
+    size_t differing = 0;
+    auto compare = [&] {
+        const size_t now = differing_pixels(first.renderer, expected_first) +
+                           differing_pixels(second.renderer, expected_second);
+        differing_frames += now != 0;
+        differing += now;
+    };
+    EXPECT_EQ(differing_pixels(first.renderer, expected_first), 0u) << "the first frame";
+    EXPECT_EQ(differing_pixels(second.renderer, expected_second), 0u) << "the first frame";
+    // A spectrum held in a block is a heap block of its own: the counts are taken after two
+    // ticks with playback stopped, which leave every block empty.
+    auto settled_heap_blocks = [&] {
+        stream.raise_on_time = false;
+        stream.time.reset();
+        for (int i = 0; i < 2; ++i) {
+            tick(first.window);
+            expected_first.tick(stream);
+            tick(second.window);
+            expected_second.tick(stream);
+            compare();
+        }
+        return heap.live_blocks();
+    };
+    const int ticks = soak_length(10000), warm_up_ticks = 200;
+    long heap_before = 0;
     for (int tick_number = 0; tick_number < ticks; ++tick_number) {
+        if (tick_number == warm_up_ticks) heap_before = settled_heap_blocks();
         spectrum_script& s = stream.spectrum;
         s = spectrum_script{};
         stream.raise_on_time = false;
@@ -89,29 +119,38 @@ TEST_F(PanelTest, FaultSoakTenThousandTicks) {
         }
         if (!std::isfinite(value) || value < 0) ++odd;
         tick(first.window);
+        expected_first.tick(stream);
         tick(second.window);
+        expected_second.tick(stream);
         if (tick_number % 97 == 0) {  // now and then a resize and a forced redraw, as a user would
-            SendMessageW(second.window, WM_SIZE, 0, MAKELPARAM(100 + pick(900), 8 + pick(120)));
+            const int32_t width = int32_t(100 + pick(900)), height = int32_t(8 + pick(120));
+            SendMessageW(second.window, WM_SIZE, 0, MAKELPARAM(width, height));
+            expected_second.resize(stream, width, height);
             try {
                 renderer_update(first.renderer, true);
             } catch (const std::exception&) {
                 // What the stream raised; the callers of a forced update catch it.
             }
+            expected_first.forced_update(stream);
         }
-        if (!is_sound_frame(first.renderer) || !is_sound_frame(second.renderer)) ++unsound;
+        compare();
         frames_with_bars += has_bars(first.renderer);
         stream.times_asked.clear();
         stream.fft_sizes_asked.clear();
     }
     pump_messages();
-    EXPECT_EQ(unsound, 0);
+    const long heap_after = settled_heap_blocks();
+    EXPECT_EQ(differing_frames, 0) << differing << " pixels differ from the reference drawing";
     EXPECT_GT(frames_with_bars, ticks / 20) << "the soak must draw real frames too";
     EXPECT_TRUE(IsWindow(first.window));
     EXPECT_TRUE(IsWindow(second.window));
     EXPECT_EQ(count_gdi_objects(), gdi_before);
     EXPECT_EQ(count_thread_windows(), windows_before);
+    EXPECT_EQ(heap_after, heap_before) << "heap blocks of " << heap.module_name();
     std::printf("fault soak: %d ticks on 2 panels; %d raised, %d refused, %d stopped, %d wrong sizes, %d odd values; "
-                "%d frames with bars, %d unsound; GDI objects %zu -> %zu, windows %zu -> %zu\n",
-                ticks, raised, refused, stopped, wrong_size, odd, frames_with_bars, unsound, gdi_before, count_gdi_objects(),
-                windows_before, count_thread_windows());
+                "%d frames with bars, %d frames (%zu pixels) differ from the reference drawing; GDI objects %zu -> %zu, "
+                "windows %zu -> %zu; heap blocks of %s (panel code linked in) after %d ticks %ld -> %ld\n",
+                ticks, raised, refused, stopped, wrong_size, odd, frames_with_bars, differing_frames, differing,
+                gdi_before, count_gdi_objects(), windows_before, count_thread_windows(), heap.module_name().c_str(),
+                warm_up_ticks, heap_before, heap_after);
 }
