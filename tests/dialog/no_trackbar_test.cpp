@@ -5,7 +5,7 @@
 
 #include <windows.h>
 
-#include "dialog/settings_dialog.h"
+#include "component/settings_dialog_wiring.h"
 #include "host/module_state.h"
 #include "panel/spectrum_panel.h"
 #include "tests/support/win32_objects.h"
@@ -18,9 +18,10 @@ TEST(NoTrackbarTest, OpeningAnswersTrueAndLeavesNoDialog) {
     ASSERT_TRUE(UnregisterClassW(L"msctls_trackbar32", common_controls));
 
     set_module_instance(GetModuleHandleW(nullptr));
+    wire_settings_dialog();
     counted_ptr<spectrum_panel> panel;
     panel.assign(new spectrum_panel());
-    EXPECT_TRUE(open_settings_dialog(*panel, nullptr));
+    EXPECT_TRUE(panel->show_settings_dialog(nullptr));
     EXPECT_TRUE(panel->settings_dialogs.empty());
     EXPECT_EQ(count_thread_windows(), 0u) << "no dialog, not even a hidden one";
 }
