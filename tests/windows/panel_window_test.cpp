@@ -27,6 +27,8 @@ TEST_F(PanelTest, WindowIsAHiddenChildOfTheSharedClass) {
     EXPECT_TRUE(ex_style(window) & WS_EX_CONTROLPARENT);
     EXPECT_EQ(GetClassLongW(window, GCL_STYLE), UINT(CS_HREDRAW | CS_VREDRAW));
     EXPECT_EQ(GetClassLongPtrW(window, GCLP_HBRBACKGROUND), LONG_PTR(COLOR_BTNFACE + 1));
+    EXPECT_EQ(HCURSOR(GetClassLongPtrW(window, GCLP_HCURSOR)), LoadCursorW(nullptr, MAKEINTRESOURCEW(32512)))
+        << "the arrow";
 }
 
 TEST_F(PanelTest, FrameStyleGivesTheEdge) {
