@@ -18,13 +18,12 @@ const settings_panel_api* panel_api = nullptr;
 
 void* linked_panel(HWND dialog) { return reinterpret_cast<void*>(GetWindowLongPtrW(dialog, GWLP_USERDATA)); }
 
-INT_PTR on_init_dialog(HWND dialog, LPARAM lparam) {
-    void* panel = reinterpret_cast<void*>(lparam);
+INT_PTR on_init_dialog(HWND dialog, void* panel) {
     if (!panel || !panel_api) return FALSE;
     // Entered in the panel's list before it is linked: a dialog that could not be entered
     // stays unlinked and applies nothing.
     panel_api->enter_dialog(panel, dialog);
-    SetWindowLongPtrW(dialog, GWLP_USERDATA, lparam);
+    SetWindowLongPtrW(dialog, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(panel));
 
     const panel_settings settings = panel_api->current_settings(panel);
     set_swatch_color(dialog, swatch_display, settings.display_color);
@@ -44,8 +43,8 @@ void on_ticks_clicked(void* panel, HWND check_box) {
     panel_api->apply_show_ticks(panel, SendMessageW(check_box, BM_GETCHECK, 0, 0) != 0 ? 1 : 0);
 }
 
-void on_command(HWND dialog, WPARAM wparam, LPARAM lparam) {
-    const int id = LOWORD(wparam);
+// `lparam` is the control that sends the command, or the colour of ID_COLOR_CHANGED.
+void on_command(HWND dialog, int id, UINT code, LPARAM lparam) {
     if (id == IDOK || id == IDCANCEL) {
         DestroyWindow(dialog);
         return;
@@ -55,10 +54,10 @@ void on_command(HWND dialog, WPARAM wparam, LPARAM lparam) {
     HWND control = reinterpret_cast<HWND>(lparam);
     switch (id) {
         case ID_COLOR_CHANGED:
-            apply_swatch_color(panel, HIWORD(wparam), static_cast<color_value>(lparam));
+            apply_swatch_color(panel, static_cast<int>(code), static_cast<color_value>(lparam));
             break;
         case IDC_FRAME_STYLE:
-            if (HIWORD(wparam) == CBN_SELCHANGE) on_frame_style_selected(panel, control);
+            if (code == CBN_SELCHANGE) on_frame_style_selected(panel, control);
             break;
         case IDC_SHOW_TICKS: on_ticks_clicked(panel, control); break;
         default: break;
@@ -77,8 +76,8 @@ void on_destroy(HWND dialog) {
 INT_PTR handle_message(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
     editor_handle_message(dialog, message, wparam, lparam);
     switch (message) {
-        case WM_INITDIALOG: return on_init_dialog(dialog, lparam);
-        case WM_COMMAND: on_command(dialog, wparam, lparam); break;
+        case WM_INITDIALOG: return on_init_dialog(dialog, reinterpret_cast<void*>(lparam));
+        case WM_COMMAND: on_command(dialog, LOWORD(wparam), HIWORD(wparam), lparam); break;
         case WM_DESTROY: on_destroy(dialog); break;
         default: break;
     }

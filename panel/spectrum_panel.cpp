@@ -189,7 +189,7 @@ LRESULT spectrum_panel::handle_message(HWND window_of_message, UINT message, WPA
     switch (message) {
     case WM_CREATE: on_create(window_of_message); break;
     case WM_DESTROY: on_destroy(window_of_message); break;
-    case WM_SIZE: on_size(lparam); break;
+    case WM_SIZE: on_size(LOWORD(lparam), HIWORD(lparam)); break;
     case WM_PAINT: on_paint(window_of_message); break;
     case WM_ERASEBKGND: return 1;
     case WM_TIMER: on_timer(window_of_message, wparam); break;
@@ -215,8 +215,7 @@ void spectrum_panel::on_destroy(HWND window_of_message) {
     renderer_free(renderer);
 }
 
-void spectrum_panel::on_size(LPARAM lparam) {
-    int32_t width = LOWORD(lparam), height = HIWORD(lparam);
+void spectrum_panel::on_size(int32_t width, int32_t height) {
     if (width < smallest_side) width = smallest_side;
     if (height < smallest_side) height = smallest_side;
     try {
@@ -230,10 +229,7 @@ void spectrum_panel::on_size(LPARAM lparam) {
 void spectrum_panel::on_paint(HWND window_of_message) {
     PAINTSTRUCT paint;
     HDC dc = BeginPaint(window_of_message, &paint);
-    if (dc && renderer.memory_dc)
-        StretchBlt(dc, renderer.dest_x, renderer.dest_y, renderer.width, renderer.height,
-                   reinterpret_cast<HDC>(renderer.memory_dc), 0, 0, renderer.bitmap_width, renderer.bitmap_height,
-                   SRCCOPY);
+    if (dc) renderer_blit(renderer, as_gdi(dc));
     EndPaint(window_of_message, &paint);
 }
 

@@ -81,7 +81,7 @@ private:
 
     void on_create(HWND window);
     void on_destroy(HWND window);
-    void on_size(LPARAM lparam);
+    void on_size(int32_t width, int32_t height);
     void on_paint(HWND window);
     void on_timer(HWND window, WPARAM timer_id);
 
