@@ -56,8 +56,6 @@ public:
     T& operator*() const { return *object_; }
     explicit operator bool() const { return object_ != nullptr; }
 
-    // The slot seen as a holder of the base type, as the host tables pass it.
-
 private:
     T* object_ = nullptr;
 };
