@@ -2,6 +2,7 @@
 // then the version factory.
 #include <windows.h>
 
+#include "component/settings_dialog_wiring.h"
 #include "host/client.h"
 #include "host/module_state.h"
 #include "host/service_lookup.h"
@@ -23,5 +24,6 @@ panel_factory panel_entry(&version_entry);
 extern "C" __declspec(dllexport) client_object* foobar2000_get_interface(host_api* api, HINSTANCE instance) {
     set_current_host_api(api);
     set_module_instance(instance);
+    wire_settings_dialog();
     return &the_client(&panel_entry);
 }

@@ -58,19 +58,15 @@ void on_channel_edit_changed(HWND dialog, int id) {
     sync_channels(dialog, id < IDC_EDIT_HUE, true);
 }
 
-void on_command(HWND dialog, WPARAM wparam) {
-    const int id = LOWORD(wparam);
-    const UINT code = HIWORD(wparam);
+void on_command(HWND dialog, int id, UINT code) {
     if (is_channel_edit(id) && code == EN_CHANGE)
         on_channel_edit_changed(dialog, id);
     else if (is_swatch(id))
         select_swatch(dialog, id - IDC_SWATCH_FIRST);
 }
 
-void on_hscroll(HWND dialog, WPARAM wparam, LPARAM lparam) {
-    const UINT request = LOWORD(wparam);
+void on_hscroll(HWND dialog, UINT request, HWND trackbar) {
     if (request == TB_THUMBPOSITION || request == TB_ENDTRACK) return;
-    HWND trackbar = reinterpret_cast<HWND>(lparam);
     if (!trackbar) return;
     const int id = GetDlgCtrlID(trackbar);
     if (!is_channel_trackbar(id) || GetDlgItem(dialog, id) != trackbar) return;
@@ -79,9 +75,7 @@ void on_hscroll(HWND dialog, WPARAM wparam, LPARAM lparam) {
     sync_channels(dialog, id < IDC_TRACK_HUE, true);
 }
 
-void on_draw_item(HWND dialog, WPARAM wparam, LPARAM lparam) {
-    const int id = static_cast<int>(wparam);
-    const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lparam);
+void on_draw_item(HWND dialog, int id, const DRAWITEMSTRUCT* item) {
     if (!item) return;
     if (id == IDC_PREVIEW) {
         fill_item(*item, static_cast<color_value>(user_data(dialog, IDC_PREVIEW)));
@@ -100,9 +94,11 @@ void on_draw_item(HWND dialog, WPARAM wparam, LPARAM lparam) {
 void editor_handle_message(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
     switch (message) {
         case WM_INITDIALOG: on_init_dialog(dialog); break;
-        case WM_COMMAND: on_command(dialog, wparam); break;
-        case WM_HSCROLL: on_hscroll(dialog, wparam, lparam); break;
-        case WM_DRAWITEM: on_draw_item(dialog, wparam, lparam); break;
+        case WM_COMMAND: on_command(dialog, LOWORD(wparam), HIWORD(wparam)); break;
+        case WM_HSCROLL: on_hscroll(dialog, LOWORD(wparam), reinterpret_cast<HWND>(lparam)); break;
+        case WM_DRAWITEM:
+            on_draw_item(dialog, static_cast<int>(wparam), reinterpret_cast<const DRAWITEMSTRUCT*>(lparam));
+            break;
         default: break;
     }
 }

@@ -5,11 +5,9 @@
 
 #include "engine/colors.h"
 
-class spectrum_panel;
-
 // Answers TRUE only for WM_INITDIALOG with a panel in lParam. The dialog keeps the panel
-// (not owned, no reference) in its GWLP_USERDATA.
+// (opaque, not owned, no reference) in its GWLP_USERDATA.
 INT_PTR CALLBACK settings_dialog_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
 
-// Swatch 0 is `display_color`, swatch 1 `max_color`; the panel redraws at once.
-void apply_swatch_color(spectrum_panel& panel, int index, color_value color);
+// Swatch 0 is `display_color`, swatch 1 `max_color`; the panel shows the change at once.
+void apply_swatch_color(void* panel, int index, color_value color);

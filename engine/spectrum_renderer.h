@@ -14,7 +14,7 @@
 struct spectrum_renderer {
     counted_ptr<vis_stream> stream;
     audio_block block;
-    int32_t dest_x;
+    int32_t dest_x;  // with dest_y, always 0: the blit starts at the window's corner
     int32_t dest_y;
     int32_t width;
     int32_t height;

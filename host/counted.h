@@ -61,8 +61,6 @@ public:
     T& operator*() const { return *object_; }
     explicit operator bool() const { return object_ != nullptr; }
 
-    // The slot seen as a holder of the base type, as the host tables pass it.
-
 private:
     static void release_quietly(T* object) noexcept {
         try {

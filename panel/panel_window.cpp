@@ -86,7 +86,8 @@ bool register_panel_class() {
     window_class.lpfnWndProc = panel_window_proc;
     window_class.cbWndExtra = record.extra_window_bytes;
     window_class.hInstance = instance();
-    window_class.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // IDC_ARROW
+    // IDC_ARROW is an integer resource identifier, the same for the wide call.
+    window_class.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
     window_class.hbrBackground =
         record.transparent_background ? nullptr : reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
     window_class.lpszClassName = record.class_name;

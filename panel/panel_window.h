@@ -5,6 +5,9 @@
 
 #include <cstdint>
 
+// Only instance_count and class_registered change; every other field keeps the value it is
+// given with the record (transparent_background false, both forwarding flags true), and the
+// window procedure reads it from there.
 struct panel_window_class {
     const wchar_t* class_name;
     const wchar_t* window_title;

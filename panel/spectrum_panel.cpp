@@ -1,17 +1,21 @@
 #include "panel/spectrum_panel.h"
 
+#include <algorithm>
 #include <exception>
 #include <new>
+#include <utility>
 
-#include "dialog/settings_dialog.h"
 #include "host/barrier.h"
 #include "host/caller_bad_alloc.h"
 #include "host/host_call.h"
 #include "host/module_state.h"
 #include "panel/configure_menu_node.h"
 #include "panel/panel_window.h"
+#include "panel/settings_dialog_hooks.h"
 
 namespace {
+settings_dialog_hooks dialog_hooks = {};
+
 constexpr DWORD edge_styles = WS_EX_CLIENTEDGE | WS_EX_STATICEDGE;
 constexpr int32_t smallest_side = 8;
 
@@ -27,7 +31,7 @@ spectrum_panel::spectrum_panel() { renderer_set_defaults(renderer); }
 
 spectrum_panel::~spectrum_panel() {
     // Whatever the teardown raises (a host object's release included) stays here.
-    barrier([&] { close_settings_dialogs(*this); });
+    barrier([&] { close_settings_dialogs(); });
     barrier([&] { renderer.stream.reset(); });
     renderer.block.set_data_size(0);
     barrier([&] { host.reset(); });
@@ -81,8 +85,23 @@ void spectrum_panel::export_settings(config_writer& writer, abort_token& abort) 
 }
 
 bool spectrum_panel::show_settings_dialog(window_handle owner) {
-    barrier([&] { open_settings_dialog(*this, owner); });
+    barrier([&] {
+        if (dialog_hooks.open) dialog_hooks.open(this, owner);
+    });
     return true;
+}
+
+void set_settings_dialog_hooks(const settings_dialog_hooks& hooks) { dialog_hooks = hooks; }
+
+void spectrum_panel::enter_settings_dialog(HWND dialog) { settings_dialogs.push_back(dialog); }
+
+void spectrum_panel::leave_settings_dialog(HWND dialog) {
+    settings_dialogs.erase(std::remove(settings_dialogs.begin(), settings_dialogs.end(), dialog),
+                           settings_dialogs.end());
+}
+
+void spectrum_panel::close_settings_dialogs() {
+    for (HWND dialog : std::exchange(settings_dialogs, {})) dialog_hooks.close(dialog);
 }
 
 void spectrum_panel::add_menu_items(menu_hook& hook) {
@@ -155,6 +174,7 @@ size_bounds* spectrum_panel::get_size_bounds(size_bounds* result) {
 
 void spectrum_panel::apply_frame_style(int32_t style) {
     frame_style = style;
+    if (!window) return;
     DWORD ex_style = DWORD(GetWindowLongW(window, GWL_EXSTYLE)) & ~edge_styles;
     if (style == frame_sunken) ex_style |= WS_EX_CLIENTEDGE;
     else if (style == frame_grey) ex_style |= WS_EX_STATICEDGE;
@@ -162,11 +182,29 @@ void spectrum_panel::apply_frame_style(int32_t style) {
     SetWindowPos(window, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_FRAMECHANGED);
 }
 
+// A forced redraw and an invalidation go only to the panel's own, live window.
+void spectrum_panel::redraw_settings() {
+    if (!window) return;
+    renderer_update(renderer, true);
+    InvalidateRect(window, nullptr, FALSE);
+}
+
+void spectrum_panel::apply_colors(color_value new_display_color, color_value new_max_color) {
+    renderer.display_color = new_display_color;
+    renderer.max_color = new_max_color;
+    redraw_settings();
+}
+
+void spectrum_panel::apply_show_ticks(uint32_t new_show_ticks) {
+    renderer.show_ticks = new_show_ticks;
+    redraw_settings();
+}
+
 LRESULT spectrum_panel::handle_message(HWND window_of_message, UINT message, WPARAM wparam, LPARAM lparam) {
     switch (message) {
     case WM_CREATE: on_create(window_of_message); break;
     case WM_DESTROY: on_destroy(window_of_message); break;
-    case WM_SIZE: on_size(lparam); break;
+    case WM_SIZE: on_size(LOWORD(lparam), HIWORD(lparam)); break;
     case WM_PAINT: on_paint(window_of_message); break;
     case WM_ERASEBKGND: return 1;
     case WM_TIMER: on_timer(window_of_message, wparam); break;
@@ -188,12 +226,11 @@ void spectrum_panel::on_create(HWND window_of_message) {
 
 void spectrum_panel::on_destroy(HWND window_of_message) {
     KillTimer(window_of_message, ID_TIMER_SPECTRUM);
-    barrier([&] { close_settings_dialogs(*this); });
+    barrier([&] { close_settings_dialogs(); });
     renderer_free(renderer);
 }
 
-void spectrum_panel::on_size(LPARAM lparam) {
-    int32_t width = LOWORD(lparam), height = HIWORD(lparam);
+void spectrum_panel::on_size(int32_t width, int32_t height) {
     if (width < smallest_side) width = smallest_side;
     if (height < smallest_side) height = smallest_side;
     try {
@@ -209,10 +246,7 @@ void spectrum_panel::on_size(LPARAM lparam) {
 void spectrum_panel::on_paint(HWND window_of_message) {
     PAINTSTRUCT paint;
     HDC dc = BeginPaint(window_of_message, &paint);
-    if (dc && renderer.memory_dc)
-        StretchBlt(dc, renderer.dest_x, renderer.dest_y, renderer.width, renderer.height,
-                   reinterpret_cast<HDC>(renderer.memory_dc), 0, 0, renderer.bitmap_width, renderer.bitmap_height,
-                   SRCCOPY);
+    if (dc) renderer_blit(renderer, as_gdi(dc));
     EndPaint(window_of_message, &paint);
 }
 

@@ -50,10 +50,21 @@ public:
     // The panel's part of its window procedure (see panel_window.h).
     LRESULT handle_message(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 
-    // Stores `style` and gives the window the matching edge at once.
+    // Stores `style` and gives the window the matching edge at once; a panel without a
+    // window only stores it, and its next window gets it at its creation.
     void apply_frame_style(int32_t style);
 
     panel_settings settings() const;
+
+    // Settings changed while the panel runs (by a settings dialog): stored, and with a window
+    // drawn at once by a forced renderer update and an invalidation of the window.
+    void apply_colors(color_value new_display_color, color_value new_max_color);
+    void apply_show_ticks(uint32_t new_show_ticks);
+
+    // The list of settings dialogs open on this panel, closed with it.
+    void enter_settings_dialog(HWND dialog);
+    void leave_settings_dialog(HWND dialog);
+    void close_settings_dialogs();
 
     HWND window = nullptr;
     counted_ptr<panel_host> host;
@@ -66,10 +77,11 @@ private:
 
     void replace_host(const counted_ptr<panel_host>& new_host);
     void create_panel_window(HWND parent, const window_position& position);
+    void redraw_settings();
 
     void on_create(HWND window);
     void on_destroy(HWND window);
-    void on_size(LPARAM lparam);
+    void on_size(int32_t width, int32_t height);
     void on_paint(HWND window);
     void on_timer(HWND window, WPARAM timer_id);
 

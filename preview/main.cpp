@@ -13,7 +13,6 @@
 #include "preview/preview_options.h"
 #include "preview/settings_file.h"
 #include "preview/wave_out.h"
-#include "panel/spectrum_panel.h"
 #include "standins/audio/audio_vis.h"
 #include "standins/audio/demo_signal.h"
 #include "standins/audio/playback_clock.h"
@@ -25,6 +24,11 @@
 #include "standins/service_registry.h"
 
 namespace {
+// The identifier of the panel's spectrum timer, as the panel sets it on its window: a WM_TIMER
+// with it makes the panel fetch and draw a frame at once. The preview holds the component as
+// the player does, knowing nothing of its code.
+constexpr UINT_PTR panel_spectrum_timer = 0x8931123A;
+
 void CALLBACK quit_when_run_out(HWND, UINT, UINT_PTR, DWORD) { PostQuitMessage(0); }
 
 constexpr float lowest_gain = 1.0f / 64, highest_gain = 1000.0f;
@@ -104,7 +108,7 @@ int render_headless(panel_frame& frame, manual_clock& clock, const preview_optio
     for (size_t i = 0; i < options.times.size(); ++i) {
         clock.set(playback_state::playing, options.times[i]);
         pump_pending_messages();
-        for (const auto& panel : frame.panels()) SendMessageW(panel->get_window(), WM_TIMER, ID_TIMER_SPECTRUM, 0);
+        for (const auto& panel : frame.panels()) SendMessageW(panel->get_window(), WM_TIMER, panel_spectrum_timer, 0);
         char name[64];
         std::snprintf(name, sizeof name, "frame_%02zu_%.2fs.png", i, options.times[i]);
         const std::string path = (std::filesystem::path(options.output_dir) / name).string();

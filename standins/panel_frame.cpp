@@ -14,7 +14,7 @@ void register_frame_class(WNDPROC procedure) {
     frame_class.style = CS_HREDRAW | CS_VREDRAW;
     frame_class.lpfnWndProc = procedure;
     frame_class.hInstance = GetModuleHandleW(nullptr);
-    frame_class.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));
+    frame_class.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
     frame_class.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
     frame_class.lpszClassName = frame_class_name;
     registered = RegisterClassW(&frame_class) != 0;

@@ -10,7 +10,7 @@ using DialogLifetimeTest = LivePanelTest;
 TEST_F(DialogLifetimeTest, DestroyingThePanelWindowClosesDialogsOwnedElsewhere) {
     open_window();
     top_window other_owner;
-    ASSERT_TRUE(open_settings_dialog(*panel, other_owner.handle));
+    ASSERT_TRUE(panel->show_settings_dialog(other_owner.handle));
     ASSERT_EQ(panel->settings_dialogs.size(), 1u);
     HWND dialog = panel->settings_dialogs[0];
     EXPECT_EQ(GetWindow(dialog, GW_OWNER), other_owner.handle);

@@ -9,8 +9,8 @@
 #include <memory>
 #include <vector>
 
+#include "component/settings_dialog_wiring.h"
 #include "dialog/dialog_ids.h"
-#include "dialog/settings_dialog.h"
 #include "dialog/settings_dialog_proc.h"
 #include "host/module_state.h"
 #include "panel/spectrum_panel.h"
@@ -25,6 +25,7 @@ protected:
     static void SetUpTestSuite() {
         register_common_controls();
         set_module_instance(GetModuleHandleW(nullptr));
+        wire_settings_dialog();
         top = new top_window(true, 600, 300);
     }
     static void TearDownTestSuite() {

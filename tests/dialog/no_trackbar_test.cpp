@@ -6,7 +6,7 @@
 
 #include <windows.h>
 
-#include "dialog/settings_dialog.h"
+#include "component/settings_dialog_wiring.h"
 #include "host/module_state.h"
 #include "panel/spectrum_panel.h"
 #include "tests/support/win32_objects.h"
@@ -18,18 +18,19 @@ TEST(NoTrackbarTest, OpeningAnswersTrueAndLeavesNoDialog) {
     ASSERT_TRUE(GetClassInfoW(common_controls, L"msctls_trackbar32", &info));
 
     set_module_instance(GetModuleHandleW(nullptr));
+    wire_settings_dialog();
     counted_ptr<spectrum_panel> panel;
     panel.assign(new spectrum_panel());
     ASSERT_EQ(count_thread_windows(), 0u);
 
     // With the class: the dialog and its 30 controls (and the combo box's parts) are there.
-    EXPECT_TRUE(open_settings_dialog(*panel, nullptr));
+    EXPECT_TRUE(panel->show_settings_dialog(nullptr));
     EXPECT_GT(count_thread_windows(), 30u) << "the count sees a dialog that was made";
-    close_settings_dialogs(*panel);
+    panel->close_settings_dialogs();
     ASSERT_EQ(count_thread_windows(), 0u);
 
     ASSERT_TRUE(UnregisterClassW(L"msctls_trackbar32", common_controls));
-    EXPECT_TRUE(open_settings_dialog(*panel, nullptr));
+    EXPECT_TRUE(panel->show_settings_dialog(nullptr));
     EXPECT_TRUE(panel->settings_dialogs.empty());
     EXPECT_EQ(count_thread_windows(), 0u) << "no dialog, not even a hidden one";
 }

@@ -32,10 +32,9 @@ protected:
     bool all_background() const {
         const pixel_value background = model_pixel(r.display_color);
         for (uint32_t i = 0; i < uint32_t(r.bitmap_width * r.bitmap_height); ++i) {
-            const uint32_t row = i / uint32_t(r.bitmap_width), column = i % uint32_t(r.bitmap_width);
+            const uint32_t row = i / uint32_t(r.bitmap_width);
             if (row < 2 && r.show_ticks == 1) continue;
             if (r.pixels[i] != background) return false;
-            (void)column;
         }
         return true;
     }
