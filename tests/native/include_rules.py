@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
-"""Checks which rooms may include what: the platform-free code includes no Windows header, and no
-component room includes the stand-ins. Usage: include_rules.py SOURCE_ROOT"""
+"""Checks which rooms may include what: the platform-free code includes no Windows header, no
+component room includes the stand-ins, and the rooms include one another only downwards
+(engine and host know no other room; panel and dialog know neither the other, the settings
+block apart). Usage: include_rules.py SOURCE_ROOT"""
 import pathlib
 import re
 import sys
@@ -27,6 +29,22 @@ for room in component_rooms:
         for name in include.findall(path.read_text()):
             if name.startswith("standins/"):
                 faults.append(f"{path.relative_to(root)}: component code includes {name}")
+
+# The rooms each room may not include; panel/settings_block.h is the settings both share.
+forbidden = {
+    "engine": ("panel/", "dialog/", "component/"),
+    "host": ("engine/", "panel/", "dialog/", "component/"),
+    "panel": ("dialog/", "component/"),
+    "dialog": ("panel/", "component/"),
+}
+shared = {"panel/settings_block.h"}
+for room, rooms in forbidden.items():
+    for path in (root / room).rglob("*"):
+        if path.suffix not in (".h", ".cpp", ".rc"):
+            continue
+        for name in include.findall(path.read_text()):
+            if name.startswith(rooms) and name not in shared:
+                faults.append(f"{path.relative_to(root)}: {room}/ includes {name}")
 
 print("\n".join(faults) or f"include rules: {len(platform_free)} platform-free files, "
       f"{len(component_rooms)} component rooms, all clean")
