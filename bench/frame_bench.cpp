@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bench/allocation_counter.h"
+#include "bench/max_scan.h"
 #include "engine/spectrum_renderer.h"
 #include "host/service_lookup.h"
 #include "standins/ready_spectrum.h"
@@ -74,20 +75,6 @@ void frame_update_with(benchmark::State& state, frame_case c, frame_drawer drawe
 
 void frame_update(benchmark::State& state, frame_case c) { frame_update_with(state, c, processor_frame_drawer()); }
 void frame_update_plain(benchmark::State& state, frame_case c) { frame_update_with(state, c, draw_frame_plain); }
-
-// Four running maxima, as a good scan of contiguous floats does it.
-float max_scan(const float* values, uint32_t count) {
-    float m0 = 0.0f, m1 = 0.0f, m2 = 0.0f, m3 = 0.0f;
-    uint32_t i = 0;
-    for (; i + 4 <= count; i += 4) {
-        m0 = values[i] > m0 ? values[i] : m0;
-        m1 = values[i + 1] > m1 ? values[i + 1] : m1;
-        m2 = values[i + 2] > m2 ? values[i + 2] : m2;
-        m3 = values[i + 3] > m3 ? values[i + 3] : m3;
-    }
-    for (; i < count; ++i) m0 = values[i] > m0 ? values[i] : m0;
-    return std::max(std::max(m0, m1), std::max(m2, m3));
-}
 
 void frame_floor(benchmark::State& state, frame_case c) {
     renderer_fixture f(c);
