@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "host/little_endian.h"
 #include "host/stream_calls.h"
 
 namespace {
@@ -14,14 +15,6 @@ bool read_field(config_reader& reader, abort_token& abort, void* field, size_t b
     if (!guarded_read(reader, read_bytes, bytes, abort, got) || got < bytes) return false;
     std::memcpy(field, read_bytes, bytes);
     return true;
-}
-
-void store_le32(uint8_t* out, uint32_t value) {
-    for (int i = 0; i < 4; ++i) out[i] = uint8_t(value >> (8 * i));
-}
-
-uint32_t load_le32(const uint8_t* in) {
-    return uint32_t(in[0]) | uint32_t(in[1]) << 8 | uint32_t(in[2]) << 16 | uint32_t(in[3]) << 24;
 }
 }  // namespace
 

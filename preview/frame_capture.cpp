@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/win32/dib_info.h"
+
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #define STBI_WRITE_NO_STDIO_FREOPEN
 #include <stb_image_write.h>
@@ -12,13 +14,7 @@ bool capture_window_png(HWND window, const std::string& path) {
     if (!GetClientRect(window, &client) || client.right <= 0 || client.bottom <= 0) return false;
     const int width = client.right, height = client.bottom;
 
-    BITMAPINFO info = {};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;  // top-down rows, as PNG stores them
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
+    const BITMAPINFO info = rgb32_dib_info(width, -height);  // top-down rows, as PNG stores them
     void* bits = nullptr;
     HDC window_dc = GetDC(window);
     HDC memory_dc = CreateCompatibleDC(window_dc);

@@ -20,6 +20,7 @@
 #include "standins/byte_streams.h"
 #include "standins/component_loader.h"
 #include "standins/framework_objects.h"
+#include "standins/message_pump.h"
 #include "standins/panel_frame.h"
 #include "standins/service_registry.h"
 
@@ -73,14 +74,6 @@ double process_cpu_seconds() {
         return double((uint64_t(t.dwHighDateTime) << 32) | t.dwLowDateTime) * 1e-7;
     };
     return seconds(kernel) + seconds(user);
-}
-
-void pump_pending_messages() {
-    MSG message;
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&message);
-        DispatchMessageW(&message);
-    }
 }
 
 // The files a headless run writes: frame_*.png and dialog.png.

@@ -3,6 +3,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "host/little_endian.h"
+
 namespace {
 constexpr uint32_t largest_block = 4096;
 }
@@ -12,8 +14,7 @@ settings_blocks parse_settings_file(const std::vector<uint8_t>& bytes, size_t pa
     size_t at = 0;
     for (size_t panel = 0; panel < panels; ++panel) {
         if (bytes.size() - at < 4) break;
-        const uint32_t length = uint32_t(bytes[at]) | uint32_t(bytes[at + 1]) << 8 | uint32_t(bytes[at + 2]) << 16 |
-                                uint32_t(bytes[at + 3]) << 24;
+        const uint32_t length = load_le32(&bytes[at]);
         at += 4;
         if (length > largest_block) break;  // not a file of ours
         const size_t available = std::min<size_t>(length, bytes.size() - at);
@@ -27,7 +28,9 @@ std::vector<uint8_t> format_settings_file(const settings_blocks& blocks) {
     std::vector<uint8_t> bytes;
     for (const auto& block : blocks) {
         const uint32_t length = uint32_t(block.size());
-        for (int i = 0; i < 4; ++i) bytes.push_back(uint8_t(length >> (8 * i)));
+        uint8_t stored[4];
+        store_le32(stored, length);
+        bytes.insert(bytes.end(), stored, stored + 4);
         bytes.insert(bytes.end(), block.begin(), block.end());
     }
     return bytes;

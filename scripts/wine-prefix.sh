@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Creates the project's Wine prefix (32-bit) if it is not there yet.
 set -euo pipefail
-export WINEPREFIX="${WINEPREFIX:-$HOME/.wine-nelk}"
-export WINEARCH=win32
-export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="
+# Made quietly and with Mono and Gecko left out, whatever the caller's debug channels and
+# overrides: wineboot would otherwise offer to install them.
+unset WINEDEBUG WINEDLLOVERRIDES
+source "$(dirname "${BASH_SOURCE[0]}")/wine-env.sh"
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   wineboot -i >/dev/null 2>&1 || true
   wineserver -w || true

@@ -2,10 +2,7 @@
 # Runs a command on a virtual X display with one wineserver kept alive for its whole length,
 # so that every Wine program of the run starts fast and shares the display.
 set -euo pipefail
-export WINEPREFIX="${WINEPREFIX:-$HOME/.wine-nelk}"
-export WINEARCH=win32
-export WINEDEBUG="${WINEDEBUG:--all}"
-export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
+source "$(dirname "${BASH_SOURCE[0]}")/wine-env.sh"
 
 # A wineserver left from a run without a display would hand its display-less desktop on.
 wineserver -k 2>/dev/null || true

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bench/max_scan.h"
+#include "engine/win32/dib_info.h"
 #include "host/module_state.h"
 #include "panel/panel_window.h"
 #include "panel/spectrum_panel.h"
@@ -42,13 +43,7 @@ class tick_floor {
 public:
     tick_floor(HWND window, int columns, int rows, int width, int height, std::vector<float> values)
         : window_(window), columns_(columns), rows_(rows), width_(width), height_(height), values_(std::move(values)) {
-        BITMAPINFO info = {};
-        info.bmiHeader.biSize = sizeof info.bmiHeader;
-        info.bmiHeader.biWidth = columns;
-        info.bmiHeader.biHeight = rows;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        info.bmiHeader.biCompression = BI_RGB;
+        const BITMAPINFO info = rgb32_dib_info(columns, rows);  // bottom-up, as the panel's bitmap
         HDC screen = GetDC(window);
         memory_dc_ = CreateCompatibleDC(screen);
         dib_ = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits_, nullptr, 0);

@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include "engine/gdi_surface.h"
+#include "engine/win32/dib_info.h"
 
 namespace gdi {
 namespace {
@@ -13,13 +14,7 @@ object to_object(HGDIOBJ item) { return reinterpret_cast<object>(item); }
 dc create_memory_dc() { return reinterpret_cast<dc>(CreateCompatibleDC(nullptr)); }
 
 object create_dib(int32_t width, int32_t height, pixel_value** pixels) {
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = height;  // positive: bottom-up rows
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
+    const BITMAPINFO info = rgb32_dib_info(width, height);  // positive height: bottom-up rows
     void* bits = nullptr;
     HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
     if (!bitmap || !bits) {

@@ -9,6 +9,8 @@
 #include <fstream>
 #include <new>
 
+#include "host/little_endian.h"
+
 namespace {
 constexpr uint16_t format_pcm = 1;
 constexpr uint16_t format_float = 3;
@@ -20,9 +22,6 @@ constexpr uint64_t max_samples = uint64_t(1) << 30;
 // The fourteen bytes that follow the format code in an extensible sub-format GUID.
 constexpr uint8_t subformat_tail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
                                         0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
-
-uint16_t le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
-uint32_t le32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
 
 wav_result failure(std::string text) {
     wav_result result;
@@ -42,17 +41,17 @@ struct wave_format {
 // Parses a fmt chunk body of `size` bytes (all present). Answers an error text or "".
 std::string parse_format(const uint8_t* body, uint32_t size, wave_format& format) {
     if (size < 16) return "fmt chunk of " + std::to_string(size) + " bytes; at least 16 are needed";
-    uint16_t code = le16(body);
-    format.channels = le16(body + 2);
-    format.rate = le32(body + 4);
-    format.block_align = le16(body + 12);
-    format.bits = le16(body + 14);
+    uint16_t code = load_le16(body);
+    format.channels = load_le16(body + 2);
+    format.rate = load_le32(body + 4);
+    format.block_align = load_le16(body + 12);
+    format.bits = load_le16(body + 14);
     if (code == format_extensible) {
         if (size < 40) return "extensible fmt chunk of " + std::to_string(size) + " bytes; 40 are needed";
-        format.mask = le32(body + 20);
+        format.mask = load_le32(body + 20);
         if (std::memcmp(body + 26, subformat_tail, sizeof subformat_tail) != 0)
             return "extensible format with an unknown sub-format GUID";
-        code = le16(body + 24);
+        code = load_le16(body + 24);
     }
     if (format.channels == 0) return "the file has 0 channels";
     if (format.channels > max_channels)
@@ -94,12 +93,12 @@ float decode_sample(const uint8_t* p, const wave_format& format) {
     }
     switch (format.bits) {
     case 8: return float((int(p[0]) - 128) / 128.0);
-    case 16: return float(int16_t(le16(p)) / 32768.0);
+    case 16: return float(int16_t(load_le16(p)) / 32768.0);
     case 24: {
         int32_t value = int32_t(uint32_t(p[0]) << 8 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 24) >> 8;
         return float(value / 8388608.0);
     }
-    default: return float(int32_t(le32(p)) / 2147483648.0);
+    default: return float(int32_t(load_le32(p)) / 2147483648.0);
     }
 }
 
@@ -135,7 +134,7 @@ wav_result read_wav(std::span<const uint8_t> bytes) {
     uint64_t at = 12;
     while (size - at >= 8) {
         const uint8_t* header = file + at;
-        const uint32_t chunk_size = le32(header + 4);
+        const uint32_t chunk_size = load_le32(header + 4);
         const uint64_t body = at + 8;
         const uint64_t present = std::min<uint64_t>(chunk_size, size - body);
         if (std::memcmp(header, "fmt ", 4) == 0 && !have_format) {

@@ -13,9 +13,9 @@
 
 #include "dialog/color_editor.h"
 #include "dialog/dialog_ids.h"
+#include "standins/message_pump.h"
 #include "tests/dialog/dialog_harness.h"
 #include "tests/support/import_patch.h"
-#include "tests/support/win32_objects.h"
 
 namespace {
 struct change {
@@ -59,12 +59,12 @@ protected:
     }
     void TearDown() override {
         if (dialog) DestroyWindow(dialog);
-        pump_messages();
+        pump_pending_messages();
     }
 
     // The changes posted so far, once the queue has delivered them.
     std::vector<change> delivered() {
-        pump_messages();
+        pump_pending_messages();
         return std::exchange(host.changes, {});
     }
 
@@ -298,7 +298,7 @@ TEST_F(ColorEditorTest, PreviewAndSwatchesRepaintThemselvesAfterEachChange) {
 
     open(make_color(0, 0, 0), make_color(0, 0, 255));
     ShowWindow(dialog, SW_SHOW);
-    pump_messages();  // the first paint; from here on only the editor asks for repaints
+    pump_pending_messages();  // the first paint; from here on only the editor asks for repaints
     HWND preview = GetDlgItem(dialog, IDC_PREVIEW);
     HWND swatches[2] = {GetDlgItem(dialog, IDC_SWATCH_FIRST), GetDlgItem(dialog, IDC_SWATCH_FIRST + 1)};
     RECT swatch;
@@ -332,7 +332,7 @@ TEST_F(ColorEditorTest, PreviewAndSwatchesRepaintThemselvesAfterEachChange) {
     for (const step& s : steps) {
         SCOPED_TRACE(s.what);
         s.act();
-        pump_messages();
+        pump_pending_messages();
         EXPECT_EQ(window_pixel(preview, swatch.right / 2, 4), s.preview);
         EXPECT_EQ(centre(swatches[0]), s.display);
         EXPECT_EQ(mark(swatches[0]), s.display_mark);

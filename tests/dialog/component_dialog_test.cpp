@@ -10,9 +10,9 @@
 #include "standins/byte_streams.h"
 #include "standins/component_loader.h"
 #include "standins/framework_objects.h"
+#include "standins/message_pump.h"
 #include "standins/scripted_player.h"
 #include "tests/dialog/dialog_harness.h"
-#include "tests/support/win32_objects.h"
 
 namespace {
 BOOL CALLBACK find_settings_dialog(HWND window, LPARAM found) {
@@ -52,7 +52,7 @@ TEST(ComponentDialogTest, ConfigureRecolourSunkenTicksAndClose) {
     HWND blue = GetDlgItem(dialog, IDC_TRACK_BLUE);
     SetFocus(blue);
     press_key(blue, VK_NEXT);
-    pump_messages();
+    pump_pending_messages();
     UpdateWindow(window);
     RECT client;
     GetClientRect(window, &client);
@@ -64,7 +64,7 @@ TEST(ComponentDialogTest, ConfigureRecolourSunkenTicksAndClose) {
     EXPECT_EQ(GetWindowLongW(window, GWL_EXSTYLE) & (WS_EX_CLIENTEDGE | WS_EX_STATICEDGE), WS_EX_CLIENTEDGE);
 
     SendMessageW(dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
-    pump_messages();
+    pump_pending_messages();
     EXPECT_FALSE(IsWindow(dialog));
 
     byte_writer block;

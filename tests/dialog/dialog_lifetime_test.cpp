@@ -3,6 +3,8 @@
 // window that is gone. And no GDI or USER objects are left over many dialogs.
 #include "tests/dialog/live_panel_fixture.h"
 
+#include "tests/support/win32_objects.h"
+
 namespace {
 using DialogLifetimeTest = LivePanelTest;
 }  // namespace
@@ -19,7 +21,7 @@ TEST_F(DialogLifetimeTest, DestroyingThePanelWindowClosesDialogsOwnedElsewhere) 
     panel->destroy_window();
     EXPECT_FALSE(IsWindow(dialog));
     EXPECT_TRUE(panel->settings_dialogs.empty());
-    pump_messages();
+    pump_pending_messages();
     EXPECT_EQ(panel->renderer.display_color, 0u) << "the queued change died with its dialog";
 }
 
@@ -32,7 +34,7 @@ TEST_F(DialogLifetimeTest, DeletingThePanelClosesItsDialogs) {
     SendDlgItemMessageW(dialog, IDC_FRAME_STYLE, CB_SETCURSEL, 1, 0);
     SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDC_FRAME_STYLE, CBN_SELCHANGE),
                  reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDC_FRAME_STYLE)));
-    pump_messages();
+    pump_pending_messages();
     EXPECT_EQ(panel->renderer.display_color, make_color(0, 5, 0));
     EXPECT_EQ(panel->renderer.show_ticks, 0u);
     EXPECT_EQ(panel->frame_style, frame_sunken);
@@ -41,7 +43,7 @@ TEST_F(DialogLifetimeTest, DeletingThePanelClosesItsDialogs) {
     type_into(dialog, IDC_EDIT_GREEN, L"6");  // posted to a dialog that goes with the panel
     panel_ref.reset();
     EXPECT_FALSE(IsWindow(dialog));
-    pump_messages();
+    pump_pending_messages();
 }
 
 TEST_F(DialogLifetimeTest, ADialogClosedWithItsOwnerLeavesThePanelsList) {
@@ -61,16 +63,16 @@ TEST_F(DialogLifetimeTest, NoObjectsLeftOverManyDialogs) {
         click(dialog, IDC_SWATCH_FIRST + 1);
         click(dialog, IDC_SHOW_TICKS);
         draw_item(dialog, IDC_SWATCH_FIRST, ODS_FOCUS, 8, 8);
-        pump_messages();
+        pump_pending_messages();
         SendMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
     };
     one_dialog(create_dialog(top->handle));  // first use may allocate for good
-    pump_messages();
+    pump_pending_messages();
     const size_t gdi = count_gdi_objects(), windows = count_thread_windows();
     for (int i = 0; i < 100; ++i) one_dialog(create_dialog(top->handle));
     // Shown dialogs as "Configure..." makes them; each takes Wine seconds to unmap, so a few.
     for (int i = 0; i < 3; ++i) one_dialog(configure_through_menu());
-    pump_messages();
+    pump_pending_messages();
     EXPECT_EQ(count_gdi_objects(), gdi);
     EXPECT_EQ(count_thread_windows(), windows);
     EXPECT_TRUE(panel->settings_dialogs.empty());

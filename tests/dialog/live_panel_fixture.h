@@ -16,9 +16,9 @@
 #include "panel/spectrum_panel.h"
 #include "standins/byte_streams.h"
 #include "standins/framework_objects.h"
+#include "standins/message_pump.h"
 #include "standins/scripted_player.h"
 #include "tests/dialog/dialog_harness.h"
-#include "tests/support/win32_objects.h"
 
 class LivePanelTest : public ::testing::Test {
 protected:
@@ -40,13 +40,13 @@ protected:
     ~LivePanelTest() override {
         if (panel_ref && panel->window) panel->destroy_window();
         panel_ref.reset();
-        pump_messages();
+        pump_pending_messages();
     }
 
     HWND open_window() {
         HWND window = panel->create_or_move_window(top->handle, host, {10, 10, 128, 48});
         ShowWindow(window, SW_SHOW);
-        pump_messages();
+        pump_pending_messages();
         return window;
     }
 

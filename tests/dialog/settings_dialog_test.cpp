@@ -123,10 +123,10 @@ TEST_F(SettingsDialogTest, ColourChangesRecolourThePanelAtOnce) {
 
     // Swatch 1 changes the full-level colour only.
     click(dialog, IDC_SWATCH_FIRST + 1);
-    pump_messages();
+    pump_pending_messages();
     EXPECT_EQ(panel->renderer.max_color, make_color(1, 2, 3)) << "selecting posts nothing";
     type_into(dialog, IDC_EDIT_BLUE, L"99");
-    pump_messages();
+    pump_pending_messages();
     EXPECT_EQ(panel->renderer.max_color, make_color(1, 2, 99));
     EXPECT_EQ(panel->renderer.display_color, make_color(0, 20, 0));
     const std::vector<uint8_t> block = stored_block();
@@ -151,7 +151,7 @@ TEST_F(SettingsDialogTest, FrameStyleChoiceAppliesAtOnceTypingDoesNot) {
     ASSERT_NE(combo_edit, nullptr);
     SetFocus(combo_edit);
     for (wchar_t key : std::wstring(L"Grey")) SendMessageW(combo_edit, WM_CHAR, key, 1);
-    pump_messages();
+    pump_pending_messages();
     EXPECT_EQ(panel->frame_style, frame_none);
     EXPECT_EQ(edges(panel->window), 0u);
 }
@@ -200,9 +200,9 @@ TEST_F(SettingsDialogTest, EveryWayOfClosingKeepsTheChanges) {
         HWND dialog = configure_through_menu();
         ASSERT_NE(dialog, nullptr);
         type_into(dialog, IDC_EDIT_RED, std::to_wstring(level));
-        pump_messages();
+        pump_pending_messages();
         w.close(dialog);
-        pump_messages();
+        pump_pending_messages();
         EXPECT_FALSE(IsWindow(dialog));
         EXPECT_TRUE(panel->settings_dialogs.empty());
         EXPECT_EQ(panel->renderer.display_color, make_color(level, 0, 0));
@@ -217,10 +217,10 @@ TEST_F(SettingsDialogTest, TwoDialogsOnOnePanelBothApply) {
     EXPECT_EQ(panel->settings_dialogs, (std::vector<HWND>{first, second}));
 
     type_into(first, IDC_EDIT_RED, L"40");
-    pump_messages();
+    pump_pending_messages();
     EXPECT_EQ(panel->renderer.display_color, make_color(40, 0, 0));
     type_into(second, IDC_EDIT_GREEN, L"50");
-    pump_messages();
+    pump_pending_messages();
     EXPECT_EQ(panel->renderer.display_color, make_color(0, 50, 0));  // the second knew nothing of 40
     EXPECT_EQ(control_text(first, IDC_EDIT_GREEN), L"0");
 
@@ -238,7 +238,7 @@ TEST_F(SettingsDialogTest, WithoutAPanelTheDialogShowsNothingAndAppliesNothing) 
     type_into(dialog, IDC_EDIT_RED, L"7");
     click(dialog, IDC_SHOW_TICKS);
     choose_frame_style(dialog, 1);
-    pump_messages();
+    pump_pending_messages();
     EXPECT_EQ(panel->renderer.display_color, 0u);
     DestroyWindow(dialog);
 }

@@ -14,8 +14,8 @@
 #include "dialog/settings_dialog_proc.h"
 #include "dialog/settings_panel_api.h"
 #include "host/module_state.h"
+#include "standins/message_pump.h"
 #include "tests/dialog/dialog_harness.h"
-#include "tests/support/win32_objects.h"
 
 namespace {
 struct standin_panel {
@@ -104,10 +104,10 @@ TEST_F(StandinPanelTest, EveryChangeReachesTheStandinOnce) {
     panel.calls.clear();
 
     type_into(dialog, IDC_EDIT_GREEN, L"7");  // the "Display" swatch: green 7 on red 200
-    pump_messages();
+    pump_pending_messages();
     click(dialog, IDC_SWATCH_FIRST + 1);  // the "Spectrum Max" swatch: blue 9 on 10, 20
     type_into(dialog, IDC_EDIT_BLUE, L"9");
-    pump_messages();
+    pump_pending_messages();
     choose_frame_style(dialog, 2);
     click(dialog, IDC_SHOW_TICKS);
     click(dialog, IDC_SHOW_TICKS);
@@ -134,6 +134,6 @@ TEST_F(StandinPanelTest, ADialogThePanelClosesNeverCallsItAgain) {
     panel.open_dialogs.clear();
     for (HWND d : open) close_settings_dialog(d);
     EXPECT_FALSE(IsWindow(dialog));
-    pump_messages();
+    pump_pending_messages();
     EXPECT_EQ(panel.calls, (std::vector<std::string>{"enter"})) << "no leave, no colour after the close";
 }

@@ -10,6 +10,7 @@
 #include <limits>
 #include <random>
 
+#include "standins/message_pump.h"
 #include "tests/soak/reference_panel.h"
 #include "tests/soak/soak_length.h"
 #include "tests/support/heap_blocks.h"
@@ -62,7 +63,7 @@ TEST_F(PanelTest, FaultSoakTenThousandTicks) {
     second.renderer.show_ticks = 0;
     open(first, {0, 0, 300, 60});
     open(second, {0, 70, 700, 90});
-    pump_messages();
+    pump_pending_messages();
     const size_t gdi_before = count_gdi_objects(), windows_before = count_thread_windows();
     reference_panel expected_first = reference_for(first.window, 0x00102030, 1);
     reference_panel expected_second = reference_for(second.window, 0, 0);
@@ -138,7 +139,7 @@ TEST_F(PanelTest, FaultSoakTenThousandTicks) {
         stream.times_asked.clear();
         stream.fft_sizes_asked.clear();
     }
-    pump_messages();
+    pump_pending_messages();
     const long heap_after = settled_heap_blocks();
     EXPECT_EQ(differing_frames, 0) << differing << " pixels differ from the reference drawing";
     EXPECT_GT(frames_with_bars, ticks / 20) << "the soak must draw real frames too";

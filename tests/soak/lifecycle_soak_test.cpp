@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "standins/message_pump.h"
 #include "standins/panel_frame.h"
 #include "tests/soak/soak_length.h"
 #include "tests/support/heap_blocks.h"
@@ -50,13 +51,13 @@ protected:
         recount();
     }
     void recount() {
-        pump_messages();
+        pump_pending_messages();
         gdi_before = count_gdi_objects();
         windows_before = count_thread_windows();
         dll_blocks_before = dll_heap->live_blocks();
     }
     void expect_counts_back(const std::string& what) {
-        pump_messages();
+        pump_pending_messages();
         const size_t gdi_after = count_gdi_objects(), windows_after = count_thread_windows();
         const long dll_blocks_after = dll_heap->live_blocks();
         EXPECT_EQ(gdi_after, gdi_before) << what;
@@ -124,7 +125,7 @@ TEST_F(LifecycleSoak, HundredDialogCyclesAndPanelsReleasedWithDialogsOpen) {
             break;
         }
         panel.reset();
-        pump_messages();
+        pump_pending_messages();
         EXPECT_TRUE(open_dialogs().empty()) << "cycle " << cycle << ": no dialog outlives its panel";
     };
     dialog_cycle(0);  // the dialog's font and the controls' first-use objects are not counted

@@ -1,13 +1,9 @@
 #include "tests/support/readback_surface.h"
 
+#include "engine/win32/dib_info.h"
+
 readback_surface::readback_surface(int w, int h) : dc(CreateCompatibleDC(nullptr)), width(w), height(h) {
-    BITMAPINFO info = {};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = w;
-    info.bmiHeader.biHeight = -h;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
+    const BITMAPINFO info = rgb32_dib_info(w, -h);
     void* memory = nullptr;
     bitmap_ = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &memory, nullptr, 0);
     bits_ = static_cast<uint32_t*>(memory);

@@ -1,7 +1,7 @@
 #include "tests/support/test_windows.h"
 
+#include "standins/message_pump.h"
 #include "tests/support/readback_surface.h"
-#include "tests/support/win32_objects.h"
 
 namespace {
 LRESULT CALLBACK plain_window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -27,12 +27,12 @@ top_window::top_window(bool visible, int width, int height) {
     handle = CreateWindowExW(0, top_window_class(), L"test", style, 0, 0, width, height, nullptr, nullptr,
                              GetModuleHandleW(nullptr), nullptr);
     if (visible) UpdateWindow(handle);
-    pump_messages();
+    pump_pending_messages();
 }
 
 top_window::~top_window() {
     if (IsWindow(handle)) DestroyWindow(handle);
-    pump_messages();
+    pump_pending_messages();
 }
 
 uint32_t to_rgb_pixel(COLORREF color) {

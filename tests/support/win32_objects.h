@@ -8,6 +8,3 @@
 
 size_t count_gdi_objects();
 size_t count_thread_windows();
-
-// Pumps this thread's queued messages without waiting.
-void pump_messages();

@@ -3,6 +3,7 @@
 #include "tests/windows/panel_fixture.h"
 
 #include "panel/panel_window.h"
+#include "standins/message_pump.h"
 #include "tests/support/readback_surface.h"
 #include "tests/support/win32_objects.h"
 
@@ -265,7 +266,7 @@ TEST_F(PanelTest, ObjectCountsReturnAfterManyWindowCycles) {
     play_full_scale(44100, 1.0);
     open(panel);
     panel.destroy_window();
-    pump_messages();
+    pump_pending_messages();
     const size_t gdi_before = count_gdi_objects(), windows_before = count_thread_windows();
     for (int cycle = 0; cycle < 200; ++cycle) {
         HWND window = open(panel, {0, 0, 100 + cycle, 40 + cycle % 30});
@@ -274,7 +275,7 @@ TEST_F(PanelTest, ObjectCountsReturnAfterManyWindowCycles) {
         SendMessageW(window, WM_SIZE, 0, MAKELPARAM(300 + cycle, 70));
         panel.destroy_window();
     }
-    pump_messages();
+    pump_pending_messages();
     EXPECT_EQ(count_gdi_objects(), gdi_before);
     EXPECT_EQ(count_thread_windows(), windows_before);
     std::printf("200 window cycles: GDI objects %zu -> %zu, windows %zu -> %zu\n", gdi_before, count_gdi_objects(),

@@ -1,0 +1,4 @@
+#pragma once
+// Runs this thread's queued messages until the queue is empty, without waiting for more;
+// a WM_QUIT among them is taken off the queue like any other and does not stop the pump.
+void pump_pending_messages();
