@@ -143,6 +143,23 @@ TEST_F(RendererTest, LayoutKeepsTheBitmapWhenTheSizeStays) {
     EXPECT_TRUE(recording_gdi::is_selected(r.dib));
 }
 
+TEST_F(RendererTest, ResizeWithOneSideChangedLaysOutAgain) {
+    struct resize_case { int32_t width, height, columns, rows; };
+    const resize_case cases[] = {{300, 16, 300, 16}, {256, 40, 256, 40}};
+    for (const resize_case& c : cases) {
+        renderer_free(r);
+        renderer_set_defaults(r);
+        renderer_init(r);
+        const int time_calls = player->stream->time_calls;
+        renderer_resize(r, c.width, c.height);
+        EXPECT_EQ(r.width, c.width);
+        EXPECT_EQ(r.height, c.height);
+        EXPECT_EQ(r.bitmap_width, c.columns) << c.width << " x " << c.height;
+        EXPECT_EQ(r.bitmap_height, c.rows) << c.width << " x " << c.height;
+        EXPECT_EQ(player->stream->time_calls, time_calls + 1) << "a forced update follows the layout";
+    }
+}
+
 TEST_F(RendererTest, EarlyResizeBeforeInit) {
     renderer_resize(r, 300, 98);
     EXPECT_EQ(r.bitmap_width, 300);
