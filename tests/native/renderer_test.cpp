@@ -160,18 +160,29 @@ TEST_F(RendererTest, ResizeWithOneSideChangedLaysOutAgain) {
     }
 }
 
+// Whatever size an early resize stored, init lays out for 256 x 16, also when one side of
+// the early size is already 256 or 16.
 TEST_F(RendererTest, EarlyResizeBeforeInit) {
-    renderer_resize(r, 300, 98);
-    EXPECT_EQ(r.bitmap_width, 300);
-    EXPECT_EQ(r.bitmap_height, 64);
-    EXPECT_FALSE(recording_gdi::is_selected(r.dib));
-    renderer_init(r);
-    EXPECT_EQ(r.bitmap_width, 256);
-    EXPECT_EQ(r.bitmap_height, 16);
-    EXPECT_EQ(recording_gdi::live_dibs(), 1u);
-    EXPECT_TRUE(recording_gdi::is_selected(r.dib));
-    renderer_resize(r, 300, 98);
-    EXPECT_EQ(r.bitmap_width, 300);
+    struct early_case { int32_t width, height, columns, rows; };
+    const early_case cases[] = {{300, 98, 300, 64}, {256, 98, 256, 64}, {300, 16, 300, 16}};
+    for (const early_case& c : cases) {
+        renderer_free(r);
+        renderer_set_defaults(r);
+        renderer_resize(r, c.width, c.height);
+        EXPECT_EQ(r.bitmap_width, c.columns);
+        EXPECT_EQ(r.bitmap_height, c.rows);
+        EXPECT_FALSE(recording_gdi::is_selected(r.dib));
+        renderer_init(r);
+        EXPECT_EQ(r.width, 256) << c.width << " x " << c.height;
+        EXPECT_EQ(r.height, 16) << c.width << " x " << c.height;
+        EXPECT_EQ(r.bitmap_width, 256) << c.width << " x " << c.height;
+        EXPECT_EQ(r.bitmap_height, 16) << c.width << " x " << c.height;
+        EXPECT_EQ(recording_gdi::live_dibs(), 1u);
+        EXPECT_TRUE(recording_gdi::is_selected(r.dib));
+        renderer_resize(r, c.width, c.height);
+        EXPECT_EQ(r.bitmap_width, c.columns);
+        EXPECT_EQ(r.bitmap_height, c.rows);
+    }
 }
 
 TEST_F(RendererTest, EarlyResizeToTheFirstSizeStillSelectsTheBitmap) {
