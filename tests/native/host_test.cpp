@@ -131,6 +131,28 @@ TEST(ServiceLookup, HandsOverTheOneReference) {
     EXPECT_EQ(scripted_vis_service::alive, 0);
 }
 
+// A slot that takes an object with a reference of its own lets go of the one it held.
+TEST(CountedSlot, StoringAnotherObjectReleasesTheOldOne) {
+    using store = void (*)(counted_ptr<vis_service>&, const counted_ptr<vis_service>&);
+    const store ways[] = {
+        [](counted_ptr<vis_service>& slot, const counted_ptr<vis_service>& from) { slot.assign(from.get()); },
+        [](counted_ptr<vis_service>& slot, const counted_ptr<vis_service>& from) { slot = from; },
+    };
+    for (store way : ways) {
+        scripted_player player(1);
+        counted_ptr<vis_service> slot = scripted_vis_service::make(player.stream);
+        counted_ptr<vis_service> other = scripted_vis_service::make(player.stream);
+        ASSERT_EQ(scripted_vis_service::alive, 2);
+        way(slot, other);
+        EXPECT_EQ(scripted_vis_service::alive, 1) << "the old object lost its only reference";
+        EXPECT_EQ(slot.get(), other.get());
+        EXPECT_EQ(static_cast<scripted_vis_service*>(other.get())->references(), 2);
+        other.reset();
+        slot.reset();
+        EXPECT_EQ(scripted_vis_service::alive, 0);
+    }
+}
+
 TEST(ServiceLookup, IoExceptionsAreOneFamily) {
     try {
         throw exception_io_data_truncation();

@@ -143,18 +143,46 @@ TEST_F(RendererTest, LayoutKeepsTheBitmapWhenTheSizeStays) {
     EXPECT_TRUE(recording_gdi::is_selected(r.dib));
 }
 
+TEST_F(RendererTest, ResizeWithOneSideChangedLaysOutAgain) {
+    struct resize_case { int32_t width, height, columns, rows; };
+    const resize_case cases[] = {{300, 16, 300, 16}, {256, 40, 256, 40}};
+    for (const resize_case& c : cases) {
+        renderer_free(r);
+        renderer_set_defaults(r);
+        renderer_init(r);
+        const int time_calls = player->stream->time_calls;
+        renderer_resize(r, c.width, c.height);
+        EXPECT_EQ(r.width, c.width);
+        EXPECT_EQ(r.height, c.height);
+        EXPECT_EQ(r.bitmap_width, c.columns) << c.width << " x " << c.height;
+        EXPECT_EQ(r.bitmap_height, c.rows) << c.width << " x " << c.height;
+        EXPECT_EQ(player->stream->time_calls, time_calls + 1) << "a forced update follows the layout";
+    }
+}
+
+// Whatever size an early resize stored, init lays out for 256 x 16, also when one side of
+// the early size is already 256 or 16.
 TEST_F(RendererTest, EarlyResizeBeforeInit) {
-    renderer_resize(r, 300, 98);
-    EXPECT_EQ(r.bitmap_width, 300);
-    EXPECT_EQ(r.bitmap_height, 64);
-    EXPECT_FALSE(recording_gdi::is_selected(r.dib));
-    renderer_init(r);
-    EXPECT_EQ(r.bitmap_width, 256);
-    EXPECT_EQ(r.bitmap_height, 16);
-    EXPECT_EQ(recording_gdi::live_dibs(), 1u);
-    EXPECT_TRUE(recording_gdi::is_selected(r.dib));
-    renderer_resize(r, 300, 98);
-    EXPECT_EQ(r.bitmap_width, 300);
+    struct early_case { int32_t width, height, columns, rows; };
+    const early_case cases[] = {{300, 98, 300, 64}, {256, 98, 256, 64}, {300, 16, 300, 16}};
+    for (const early_case& c : cases) {
+        renderer_free(r);
+        renderer_set_defaults(r);
+        renderer_resize(r, c.width, c.height);
+        EXPECT_EQ(r.bitmap_width, c.columns);
+        EXPECT_EQ(r.bitmap_height, c.rows);
+        EXPECT_FALSE(recording_gdi::is_selected(r.dib));
+        renderer_init(r);
+        EXPECT_EQ(r.width, 256) << c.width << " x " << c.height;
+        EXPECT_EQ(r.height, 16) << c.width << " x " << c.height;
+        EXPECT_EQ(r.bitmap_width, 256) << c.width << " x " << c.height;
+        EXPECT_EQ(r.bitmap_height, 16) << c.width << " x " << c.height;
+        EXPECT_EQ(recording_gdi::live_dibs(), 1u);
+        EXPECT_TRUE(recording_gdi::is_selected(r.dib));
+        renderer_resize(r, c.width, c.height);
+        EXPECT_EQ(r.bitmap_width, c.columns);
+        EXPECT_EQ(r.bitmap_height, c.rows);
+    }
 }
 
 TEST_F(RendererTest, EarlyResizeToTheFirstSizeStillSelectsTheBitmap) {
