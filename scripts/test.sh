@@ -7,13 +7,15 @@ cd "$(dirname "$0")/.."
 scripts/setup.sh
 
 jobs=$(nproc)
+# A test that hangs (a dialog waiting for input, a host waiting for an exception that never
+# comes) fails after 5 minutes; the longest test runs for under a minute.
 cmake -S . -B build/native -G Ninja -DCMAKE_BUILD_TYPE=Debug -DNELK_SANITIZE=ON -DNELK_TESTS=ON
 cmake --build build/native -j "$jobs"
-(cd build/native && ctest --output-on-failure --no-tests=error --timeout 900)
+(cd build/native && ctest --output-on-failure --no-tests=error --timeout 300)
 
 cmake -S . -B build/windows -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DNELK_TESTS=ON
 cmake --build build/windows -j "$jobs"
-scripts/with-wine-display.sh bash -c 'cd build/windows && ctest --output-on-failure --no-tests=error --timeout 900'
+scripts/with-wine-display.sh bash -c 'cd build/windows && ctest --output-on-failure --no-tests=error --timeout 300'
 
 # The fuzzers over the platform-free code, about a minute each.
 scripts/fuzz.sh "${NELK_FUZZ_SECONDS:-60}"
