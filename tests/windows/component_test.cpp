@@ -16,6 +16,7 @@
 #include "standins/byte_streams.h"
 #include "tests/windows/live_component.h"
 #include "tests/windows/pe_file.h"
+#include "tests/windows/written_guids.h"
 
 namespace {
 const IMAGE_NT_HEADERS* nt_headers(const void* module) {
@@ -233,19 +234,6 @@ TEST_F(ComponentTest, ClientObjectAnswers) {
 }
 
 namespace {
-// The class GUIDs as the hosts write them, {F84C1030-4407-496C-B09A-14E5EC5CA1C3} for panels and
-// {10BB3EBD-DDF7-4975-A3CC-23084829453E} for version records, in their memory order.
-constexpr uint8_t panel_class_bytes[16] = {0x30, 0x10, 0x4C, 0xF8, 0x07, 0x44, 0x6C, 0x49,
-                                           0xB0, 0x9A, 0x14, 0xE5, 0xEC, 0x5C, 0xA1, 0xC3};
-constexpr uint8_t version_class_bytes[16] = {0xBD, 0x3E, 0xBB, 0x10, 0xF7, 0xDD, 0x75, 0x49,
-                                             0xA3, 0xCC, 0x23, 0x08, 0x48, 0x29, 0x45, 0x3E};
-
-guid written_guid(const uint8_t (&bytes)[16]) {
-    guid value;
-    std::memcpy(&value, bytes, sizeof value);
-    return value;
-}
-
 bool has_bytes(const guid* value, const uint8_t (&bytes)[16]) {
     return value && std::memcmp(value, bytes, sizeof bytes) == 0;
 }

@@ -1,22 +1,10 @@
 // A panel's settings block and its context-menu node, through the panel's own table.
 #include "tests/windows/panel_fixture.h"
+#include "tests/windows/written_guids.h"
 
 #include <cstring>
 
 namespace {
-// {4F85A6C3-D107-4FEE-9D70-FBD3A341D552}, the panel's own GUID, and
-// {F84C1030-4407-496C-B09A-14E5EC5CA1C3}, the panel framework's class, as they lie in memory.
-constexpr uint8_t panel_guid_bytes[16] = {0xC3, 0xA6, 0x85, 0x4F, 0x07, 0xD1, 0xEE, 0x4F,
-                                          0x9D, 0x70, 0xFB, 0xD3, 0xA3, 0x41, 0xD5, 0x52};
-constexpr uint8_t class_guid_bytes[16] = {0x30, 0x10, 0x4C, 0xF8, 0x07, 0x44, 0x6C, 0x49,
-                                          0xB0, 0x9A, 0x14, 0xE5, 0xEC, 0x5C, 0xA1, 0xC3};
-
-guid from_bytes(const uint8_t (&bytes)[16]) {
-    guid value;
-    std::memcpy(&value, bytes, sizeof value);
-    return value;
-}
-
 const std::vector<uint8_t> full_block = {7, 0, 0, 0, 0x11, 0x22, 0x33, 0, 0x44, 0x55, 0x66, 0, 0, 9, 9, 9};
 
 panel_settings read_into(spectrum_panel& panel, std::vector<uint8_t> bytes, abort_token& abort) {
@@ -127,9 +115,9 @@ TEST_F(PanelTest, IdentityAnswers) {
     counted_ptr<counted_object> holder = recording_panel_host::make();
     auto* previous = static_cast<recording_panel_host*>(holder.get());
     previous->add_ref();
-    EXPECT_FALSE(table.query(holder, from_bytes(panel_guid_bytes)));
+    EXPECT_FALSE(table.query(holder, written_guid(panel_guid_bytes)));
     EXPECT_EQ(holder.get(), previous) << "left as it was";
-    EXPECT_TRUE(table.query(holder, from_bytes(class_guid_bytes)));
+    EXPECT_TRUE(table.query(holder, written_guid(panel_class_bytes)));
     EXPECT_EQ(holder.get(), static_cast<counted_object*>(&table));
     EXPECT_EQ(previous->release(), 0) << "the holder released what it held";
 }
