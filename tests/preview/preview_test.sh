@@ -12,12 +12,7 @@ fi
 bin=$1
 work=$2
 rm -rf "$work" && mkdir -p "$work"
-failures=0
-check() {  # check <description> <command...>
-  local what=$1
-  shift
-  if "$@"; then echo "ok: $what"; else echo "FAILED: $what"; failures=$((failures + 1)); fi
-}
+source "$here/checks.sh"
 preview() { "$here/../../cmake/wine-run.sh" "$bin/nelk_preview.exe" "$@"; }
 win() { echo "Z:$1"; }
 

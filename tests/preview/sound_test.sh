@@ -9,12 +9,7 @@ bin=$1
 work=$2
 command -v pulseaudio >/dev/null || { echo "no pulseaudio: skipped"; exit 77; }
 rm -rf "$work" && mkdir -p "$work"
-failures=0
-check() {  # check <description> <command...>
-  local what=$1
-  shift
-  if "$@"; then echo "ok: $what"; else echo "FAILED: $what"; failures=$((failures + 1)); fi
-}
+source "$(dirname "$0")/checks.sh"
 
 export PULSE_SERVER="unix:$work/native"
 HOME="$work" XDG_RUNTIME_DIR="$work" pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no \
