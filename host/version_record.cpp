@@ -2,8 +2,7 @@
 
 #include <string>
 
-#include "host/barrier.h"
-#include "host/host_call.h"
+#include "host/give_text.h"
 
 const char component_about_text[] =
     "Nelk Spectrum analyser\n"
@@ -17,11 +16,6 @@ const char component_about_text[] =
 
 namespace {
 std::string library_path, library_file_name;
-
-// A receiver that raises gets nothing more; the record's operation returns normally.
-void give_text(host_string& receiver, const char* text) {
-    barrier([&] { host_call([&] { receiver.set_text(text, host_string::whole_text); }); });
-}
 }  // namespace
 
 void keep_library_path(const char* path, const char* file_name) {

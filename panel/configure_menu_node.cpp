@@ -1,7 +1,7 @@
 #include "panel/configure_menu_node.h"
 
 #include "host/barrier.h"
-#include "host/host_call.h"
+#include "host/give_text.h"
 
 configure_menu_node::configure_menu_node(panel_interface* panel) : panel_(panel) {
     if (panel_) panel_->add_ref();
@@ -18,7 +18,7 @@ menu_node* configure_menu_node::delete_node(uint32_t flags) {
 }
 
 bool configure_menu_node::get_display_text(host_string& text, uint32_t& flags) {
-    barrier([&] { host_call([&] { text.set_text("Configure...", host_string::whole_text); }); });
+    give_text(text, "Configure...");
     flags = 0;
     return true;
 }

@@ -7,6 +7,7 @@
 
 #include "host/barrier.h"
 #include "host/caller_bad_alloc.h"
+#include "host/give_text.h"
 #include "host/host_call.h"
 #include "host/module_state.h"
 #include "panel/configure_menu_node.h"
@@ -18,11 +19,6 @@ settings_dialog_hooks dialog_hooks = {};
 
 constexpr DWORD edge_styles = WS_EX_CLIENTEDGE | WS_EX_STATICEDGE;
 constexpr int32_t smallest_side = 8;
-
-// A receiver that raises gets nothing more; the operation returns normally.
-void give_text(host_string& receiver, const char* text) {
-    barrier([&] { host_call([&] { receiver.set_text(text, host_string::whole_text); }); });
-}
 
 gdi::dc as_gdi(HDC dc) { return reinterpret_cast<gdi::dc>(dc); }
 }  // namespace
