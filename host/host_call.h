@@ -22,22 +22,14 @@ void call_in_host_frame(void (*body)(void* context), void* context);
 template <class Call>
 auto host_call(Call&& call) -> std::invoke_result_t<Call&> {
     using result = std::invoke_result_t<Call&>;
-    using call_type = std::remove_reference_t<Call>;
     if constexpr (std::is_void_v<result>) {
+        using call_type = std::remove_reference_t<Call>;
         call_in_host_frame([](void* context) { (*static_cast<call_type*>(context))(); },
                            const_cast<void*>(static_cast<const void*>(std::addressof(call))));
     } else {
-        struct call_and_result {
-            call_type* call;
-            result value;
-        } slot{std::addressof(call), result{}};
-        call_in_host_frame(
-            [](void* context) {
-                auto* s = static_cast<call_and_result*>(context);
-                s->value = (*s->call)();
-            },
-            &slot);
-        return slot.value;
+        result value{};
+        host_call([&] { value = call(); });
+        return value;
     }
 }
 #else
