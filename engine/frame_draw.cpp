@@ -5,21 +5,11 @@
 #include <cstring>
 
 #include "engine/frame_draw_steps.h"
+#include "engine/integer_rounding.h"
 
 namespace {
 constexpr uint32_t level_factor_bits = 0x3F4CCCCDu;  // the 32-bit float nearest 0.8
 constexpr uint64_t level_factor_mantissa = (level_factor_bits & 0x7FFFFF) | 0x800000;  // times 2^-24
-
-// x rounded to its first `bits` significant bits, ties to even.
-uint64_t round_to_bits(uint64_t x, int bits) {
-    const int length = std::bit_width(x);
-    if (length <= bits) return x;
-    const int shift = length - bits;
-    uint64_t kept = x >> shift;
-    const uint64_t rest = x & ((uint64_t(1) << shift) - 1), half = uint64_t(1) << (shift - 1);
-    if (rest > half || (rest == half && (kept & 1))) ++kept;
-    return kept << shift;
-}
 }  // namespace
 
 // rows * 0.8f rounded to a double, then to a float, as the two conversions do; worked out in

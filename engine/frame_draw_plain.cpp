@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "engine/frame_draw_steps.h"
+#include "engine/integer_rounding.h"
 
 namespace {
 constexpr uint32_t infinity_bits = 0x7F800000u;
@@ -44,22 +45,6 @@ float_parts parts_of(uint32_t bits) {
     const uint32_t field = bits >> 23, fraction = bits & 0x7FFFFF;
     if (field == 0) return {fraction, -149};
     return {fraction | 0x800000u, int32_t(field) - 150};
-}
-
-// x * 2^-shift rounded to a whole number, ties to even.
-uint64_t round_shifted(uint64_t x, int32_t shift) {
-    if (shift <= 0) return x << -shift;
-    if (shift >= 64) return 0;  // below one half: x < 2^63
-    uint64_t kept = x >> shift;
-    const uint64_t rest = x & ((uint64_t(1) << shift) - 1), half = uint64_t(1) << (shift - 1);
-    if (rest > half || (rest == half && (kept & 1))) ++kept;
-    return kept;
-}
-
-// x rounded to its first 53 significant bits, ties to even: a double's rounding.
-uint64_t round_to_double(uint64_t x) {
-    const int32_t shift = std::bit_width(x) - 53;
-    return shift > 0 ? round_shifted(x, shift) << shift : x;
 }
 
 // A bar's height: trunc(peak * level_scale) in double (exact there: two 24-bit counts),
@@ -95,7 +80,7 @@ uint32_t plain_blend(uint32_t full, uint32_t back, uint32_t peak) {
     // show only in bitmaps of more than 2^29 rows, but the bar word is the double one anyway.)
     if (back == 0) return 0;  // full * w alone, below 1
     const uint64_t rest = (uint64_t(1) << 53) - round_shifted(m, -(e + 53));  // 1 - w, in [2^52, 2^53]
-    const uint64_t back_part = round_to_double(back * rest) << 2;              // back * (1 - w), at least 2^54
+    const uint64_t back_part = round_to_bits(back * rest, 53) << 2;              // back * (1 - w), at least 2^54
     // full * w, its part below one step kept as a sticky flag.
     const uint64_t full_count = full * m;
     const int32_t down = -(e + 55);
