@@ -1,8 +1,8 @@
 // Frame update cost against a floor: the floor is the least work any frame needs (one pass
 // over the spectrum's values for a maximum, one write per pixel).
 // Prints, per case, `frame_vs_floor <width>x<height>@<rate> <ratio> allocs_per_frame <n>` for the
-// drawing this processor runs (SSE2), and `frame_vs_floor_plain ...` for the plain drawing that
-// processors without SSE2 run.
+// drawing this processor runs (SSE2), and `frame_vs_floor_plain ...` the same for the plain
+// drawing that processors without SSE2 run.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -57,24 +57,35 @@ struct renderer_fixture {
     spectrum_renderer renderer;
 };
 
-std::map<std::string, double> frame_ns, plain_frame_ns, floor_ns, allocs_per_frame;
+// The drawings measured, each against the same floor.
+struct measured_drawing {
+    const char* benchmark;  // the benchmark's name before the case
+    const char* figure;     // the printed figure's name
+    frame_drawer drawer;
+};
+const measured_drawing drawings[] = {
+    {"frame_update", "frame_vs_floor", processor_frame_drawer()},
+    {"frame_update_plain", "frame_vs_floor_plain", draw_frame_plain},
+};
 
-void frame_update_with(benchmark::State& state, frame_case c, frame_drawer drawer) {
+// By benchmark name ("frame_update/256x16@44100"): the median time, and for the drawings the
+// heap allocations per frame.
+std::map<std::string, double> median_ns, allocs_per_frame;
+
+void frame_update(benchmark::State& state, const frame_case& c, const measured_drawing& drawing) {
     renderer_fixture f(c);
-    f.renderer.draw_frame = drawer;
+    f.renderer.draw_frame = drawing.drawer;
     const uint64_t allocs_before = allocations_so_far();
     uint64_t frames = 0;
     for (auto _ : state) {
         benchmark::DoNotOptimize(renderer_update(f.renderer, false));
         ++frames;
     }
-    allocs_per_frame[c.name()] = double(allocations_so_far() - allocs_before) / double(frames);
+    allocs_per_frame[std::string(drawing.benchmark) + "/" + c.name()] =
+        double(allocations_so_far() - allocs_before) / double(frames);
     state.counters["columns"] = f.renderer.bitmap_width;
     state.counters["rows"] = f.renderer.bitmap_height;
 }
-
-void frame_update(benchmark::State& state, frame_case c) { frame_update_with(state, c, processor_frame_drawer()); }
-void frame_update_plain(benchmark::State& state, frame_case c) { frame_update_with(state, c, draw_frame_plain); }
 
 void frame_floor(benchmark::State& state, frame_case c) {
     renderer_fixture f(c);
@@ -100,10 +111,7 @@ public:
             if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
             std::string name = run.benchmark_name();
             if (run.run_type == Run::RT_Aggregate) name = name.substr(0, name.rfind('_'));
-            const double ns = run.GetAdjustedRealTime();
-            if (name.rfind("frame_update/", 0) == 0) frame_ns[name.substr(13)] = ns;
-            if (name.rfind("frame_update_plain/", 0) == 0) plain_frame_ns[name.substr(19)] = ns;
-            if (name.rfind("frame_floor/", 0) == 0) floor_ns[name.substr(12)] = ns;
+            median_ns[name] = run.GetAdjustedRealTime();
         }
     }
 };
@@ -112,8 +120,9 @@ public:
 
 int main(int argc, char** argv) {
     for (const frame_case& c : cases) {
-        benchmark::RegisterBenchmark(("frame_update/" + c.name()).c_str(), frame_update, c);
-        benchmark::RegisterBenchmark(("frame_update_plain/" + c.name()).c_str(), frame_update_plain, c);
+        for (const measured_drawing& d : drawings)
+            benchmark::RegisterBenchmark((std::string(d.benchmark) + "/" + c.name()).c_str(),
+                                         [&c, &d](benchmark::State& state) { frame_update(state, c, d); });
         benchmark::RegisterBenchmark(("frame_floor/" + c.name()).c_str(), frame_floor, c);
     }
     // Seven repetitions each unless the command line says otherwise; the figures use medians.
@@ -129,17 +138,13 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argument_count, arguments.data());
     figure_reporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    for (const frame_case& c : cases) {
-        const std::string name = c.name();
-        if (!frame_ns.count(name) || !floor_ns.count(name)) continue;
-        std::printf("frame_vs_floor %s %.2f allocs_per_frame %g\n", name.c_str(), frame_ns[name] / floor_ns[name],
-                    allocs_per_frame[name]);
-    }
-    for (const frame_case& c : cases) {
-        const std::string name = c.name();
-        if (!plain_frame_ns.count(name) || !floor_ns.count(name)) continue;
-        std::printf("frame_vs_floor_plain %s %.2f\n", name.c_str(), plain_frame_ns[name] / floor_ns[name]);
-    }
+    for (const measured_drawing& d : drawings)
+        for (const frame_case& c : cases) {
+            const std::string drawing = std::string(d.benchmark) + "/" + c.name(), floor = "frame_floor/" + c.name();
+            if (!median_ns.count(drawing) || !median_ns.count(floor)) continue;
+            std::printf("%s %s %.2f allocs_per_frame %g\n", d.figure, c.name().c_str(),
+                        median_ns[drawing] / median_ns[floor], allocs_per_frame[drawing]);
+        }
     benchmark::Shutdown();
     return 0;
 }
