@@ -15,7 +15,7 @@
 #include "dialog/dialog_ids.h"
 #include "standins/message_pump.h"
 #include "tests/dialog/dialog_harness.h"
-#include "tests/support/import_patch.h"
+#include "tests/dialog/recorded_invalidations.h"
 
 namespace {
 struct change {
@@ -86,18 +86,6 @@ protected:
     editor_host host{};
     HWND dialog = nullptr;
 };
-
-// The editor's InvalidateRect calls (it is linked into this program), passed on to user32.
-struct invalidation {
-    HWND window;
-    BOOL erase;
-};
-std::vector<invalidation> invalidations;
-decltype(&InvalidateRect) real_invalidate_rect = nullptr;
-BOOL WINAPI recording_invalidate_rect(HWND window, const RECT* rect, BOOL erase) {
-    invalidations.push_back({window, erase});
-    return real_invalidate_rect(window, rect, erase);
-}
 
 using strings = std::vector<std::wstring>;
 using ints = std::vector<int>;
@@ -290,11 +278,9 @@ TEST_F(ColorEditorTest, SwatchesArePaintedWithTheSelectionMarkAndFocusRectangle)
 }
 
 TEST_F(ColorEditorTest, PreviewAndSwatchesRepaintThemselvesAfterEachChange) {
-    import_patch patch(GetModuleHandleW(nullptr), "user32.dll", "InvalidateRect",
-                       reinterpret_cast<void*>(recording_invalidate_rect));
-    ASSERT_TRUE(patch.active());
-    real_invalidate_rect = patch.original<decltype(&InvalidateRect)>();
-    invalidations.clear();
+    // The editor is linked into this program: its own InvalidateRect calls are recorded.
+    recorded_invalidations invalidated;
+    ASSERT_TRUE(invalidated.active());
 
     open(make_color(0, 0, 0), make_color(0, 0, 255));
     ShowWindow(dialog, SW_SHOW);
@@ -339,7 +325,8 @@ TEST_F(ColorEditorTest, PreviewAndSwatchesRepaintThemselvesAfterEachChange) {
         EXPECT_EQ(centre(swatches[1]), s.max);
         EXPECT_EQ(mark(swatches[1]), s.max_mark);
     }
-    const auto erasing = std::count_if(invalidations.begin(), invalidations.end(), [&](const invalidation& i) {
+    const auto& calls = invalidated.calls();
+    const auto erasing = std::count_if(calls.begin(), calls.end(), [&](const recorded_invalidations::call& i) {
         return i.erase && (i.window == preview || i.window == swatches[0] || i.window == swatches[1]);
     });
     EXPECT_EQ(erasing, 0) << "owner drawing fills the whole item; nothing is erased first";

@@ -58,9 +58,7 @@ TEST(ComponentDialogTest, ConfigureRecolourSunkenTicksAndClose) {
     GetClientRect(window, &client);
     EXPECT_EQ(window_pixel(window, client.right / 2, client.bottom / 2), 0x00000Au);
 
-    SendDlgItemMessageW(dialog, IDC_FRAME_STYLE, CB_SETCURSEL, 1, 0);
-    SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDC_FRAME_STYLE, CBN_SELCHANGE),
-                 reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDC_FRAME_STYLE)));
+    choose_frame_style(dialog, 1);
     EXPECT_EQ(GetWindowLongW(window, GWL_EXSTYLE) & (WS_EX_CLIENTEDGE | WS_EX_STATICEDGE), WS_EX_CLIENTEDGE);
 
     SendMessageW(dialog, WM_SYSCOMMAND, SC_CLOSE, 0);

@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 
+#include "dialog/dialog_ids.h"
 #include "standins/component_loader.h"
 #include "tests/support/readback_surface.h"
 #include "tests/support/win32_objects.h"
@@ -62,4 +63,10 @@ std::vector<uint32_t> draw_item(HWND dialog, int id, UINT item_state, int width,
 }
 
 void click(HWND dialog, int id) { SendDlgItemMessageW(dialog, id, BM_CLICK, 0, 0); }
+
+void choose_frame_style(HWND dialog, int item) {
+    HWND combo = GetDlgItem(dialog, IDC_FRAME_STYLE);
+    SendMessageW(combo, CB_SETCURSEL, WPARAM(item), 0);
+    SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDC_FRAME_STYLE, CBN_SELCHANGE), reinterpret_cast<LPARAM>(combo));
+}
 

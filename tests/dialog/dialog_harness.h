@@ -32,3 +32,6 @@ std::vector<uint32_t> draw_item(HWND dialog, int id, UINT item_state, int width,
 
 // Clicks a button: BN_CLICKED reaches its parent.
 void click(HWND dialog, int id);
+
+// What the frame style's combo box sends when the user picks item `item` from its list.
+void choose_frame_style(HWND dialog, int item);

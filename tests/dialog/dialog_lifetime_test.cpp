@@ -31,9 +31,7 @@ TEST_F(DialogLifetimeTest, DeletingThePanelClosesItsDialogs) {
     ASSERT_NE(dialog, nullptr);
     type_into(dialog, IDC_EDIT_GREEN, L"5");
     click(dialog, IDC_SHOW_TICKS);
-    SendDlgItemMessageW(dialog, IDC_FRAME_STYLE, CB_SETCURSEL, 1, 0);
-    SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDC_FRAME_STYLE, CBN_SELCHANGE),
-                 reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDC_FRAME_STYLE)));
+    choose_frame_style(dialog, 1);
     pump_pending_messages();
     EXPECT_EQ(panel->renderer.display_color, make_color(0, 5, 0));
     EXPECT_EQ(panel->renderer.show_ticks, 0u);

@@ -5,7 +5,7 @@
 #include <commctrl.h>
 
 #include "dialog/color_editor.h"
-#include "tests/support/import_patch.h"
+#include "tests/dialog/recorded_invalidations.h"
 
 namespace {
 using SettingsDialogTest = LivePanelTest;
@@ -22,48 +22,6 @@ std::vector<std::wstring> combo_items(HWND dialog) {
     }
     return items;
 }
-
-// What the combo box sends when the user picks an item from its list.
-void choose_frame_style(HWND dialog, int item) {
-    HWND combo = GetDlgItem(dialog, IDC_FRAME_STYLE);
-    SendMessageW(combo, CB_SETCURSEL, WPARAM(item), 0);
-    SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDC_FRAME_STYLE, CBN_SELCHANGE), reinterpret_cast<LPARAM>(combo));
-}
-
-// The InvalidateRect calls of the dialog code linked into this program, passed on to user32.
-struct invalidation {
-    HWND window;
-    bool whole, erase;
-};
-std::vector<invalidation> invalidations;
-decltype(&InvalidateRect) real_invalidate_rect = nullptr;
-BOOL WINAPI recording_invalidate_rect(HWND window, const RECT* rect, BOOL erase) {
-    invalidations.push_back({window, rect == nullptr, erase != FALSE});
-    return real_invalidate_rect(window, rect, erase);
-}
-
-class recorded_invalidations {
-public:
-    recorded_invalidations() {
-        real_invalidate_rect = patch_.original<decltype(&InvalidateRect)>();
-        invalidations.clear();
-    }
-    bool active() const { return patch_.active(); }
-    // How often `window` was invalidated, and how often of that in part or with erasing.
-    std::pair<int, int> of(HWND window) const {
-        int count = 0, other = 0;
-        for (const invalidation& i : invalidations)
-            if (i.window == window) {
-                ++count;
-                other += !i.whole || i.erase;
-            }
-        return {count, other};
-    }
-
-private:
-    import_patch patch_{GetModuleHandleW(nullptr), "user32.dll", "InvalidateRect",
-                        reinterpret_cast<void*>(recording_invalidate_rect)};
-};
 
 DWORD edges(HWND window) { return DWORD(GetWindowLongW(window, GWL_EXSTYLE)) & (WS_EX_CLIENTEDGE | WS_EX_STATICEDGE); }
 }  // namespace

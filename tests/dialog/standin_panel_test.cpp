@@ -75,12 +75,6 @@ protected:
         return panel.open_dialogs.size() == 1 ? panel.open_dialogs[0] : nullptr;
     }
 
-    void choose_frame_style(HWND dialog, int item) {
-        HWND combo = GetDlgItem(dialog, IDC_FRAME_STYLE);
-        SendMessageW(combo, CB_SETCURSEL, WPARAM(item), 0);
-        SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDC_FRAME_STYLE, CBN_SELCHANGE), reinterpret_cast<LPARAM>(combo));
-    }
-
     top_window owner;
     standin_panel panel;
 };
