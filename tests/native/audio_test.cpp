@@ -17,7 +17,7 @@
 #include "standins/audio/demo_signal.h"
 #include "standins/audio/spectrum_analyser.h"
 #include "standins/audio/wav_reader.h"
-#include "tests/native/pixel_model.h"
+#include "tests/support/pixel_model.h"
 #include "tests/support/recording_gdi.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "engine/column_layout.h"
-#include "tests/native/fft_size_model.h"
+#include "tests/support/fft_size_model.h"
 
 namespace {
 struct laid_out {

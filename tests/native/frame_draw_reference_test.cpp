@@ -11,8 +11,8 @@
 
 #include "engine/column_layout.h"
 #include "engine/frame_draw.h"
-#include "tests/native/fft_size_model.h"
-#include "tests/native/pixel_model.h"
+#include "tests/support/fft_size_model.h"
+#include "tests/support/pixel_model.h"
 #include "tests/support/frame_drawers.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include "host/exceptions.h"
 #include "standins/scripted_player.h"
 #include "tests/native/failing_allocation.h"
-#include "tests/native/fft_size_model.h"
-#include "tests/native/pixel_model.h"
+#include "tests/support/fft_size_model.h"
+#include "tests/support/pixel_model.h"
 #include "tests/support/recording_gdi.h"
 
 namespace {

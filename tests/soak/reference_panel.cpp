@@ -4,18 +4,12 @@
 #include <bit>
 #include <stdexcept>
 
+#include "tests/support/fft_size_model.h"
+#include "tests/support/pixel_model.h"
+
 namespace {
 const uint32_t fraction_bits[12] = {0x3E62AFFC, 0x3E8BBF07, 0x3EB884F9, 0x3EC9F0E7, 0x3EC81437, 0x3EC50CFB,
                                     0x3EC033C9, 0x3EB8A184, 0x3ECA21C2, 0x3EE9CA3A, 0x3F169697, 0x3F800000};
-
-uint32_t fft_size_for(uint32_t rate) {
-    uint32_t size = 128;
-    while (size < rate / 32) size *= 2;
-    return size;
-}
-
-// 0x00BBGGRR to the bitmap's 0x00RRGGBB.
-uint32_t pixel_of(uint32_t color) { return (color & 0xFF) << 16 | (color & 0xFF00) | (color >> 16 & 0xFF); }
 }  // namespace
 
 void reference_panel::start(int32_t client_width, int32_t client_height) {
@@ -65,7 +59,7 @@ bool reference_panel::fetch(const scripted_vis_stream& stream, bool force, serve
     served = {true, s.channels, s.data_size ? *s.data_size : uint32_t(uint64_t(s.channels) * (asked / 2)), &s};
     if (s.sample_rate != layout_rate_) {
         layout_rate_ = s.sample_rate;
-        fft_size_ = fft_size_for(layout_rate_);
+        fft_size_ = uint32_t(model_fft_size(layout_rate_));
         lay_out();
     }
     return true;
@@ -103,7 +97,7 @@ void reference_panel::lay_out() {
 }
 
 void reference_panel::draw(const served_spectrum& served) {
-    const uint32_t half_fft = fft_size_ / 2, background = pixel_of(display_color);
+    const uint32_t half_fft = fft_size_ / 2, background = model_pixel(display_color);
     std::fill(frame.begin(), frame.end(), background);
     if (served.present && uint64_t(served.channels) * half_fft == served.data_size) {
         const float level_scale = float(double(rows) * double(std::bit_cast<float>(0x3F4CCCCDu)));
@@ -122,14 +116,14 @@ void reference_panel::draw(const served_spectrum& served) {
                 const double full = max_color >> shift & 0xFF, back = display_color >> shift & 0xFF;
                 return uint32_t(full * weight + back * (1 - weight));
             };
-            const uint32_t bar = pixel_of(blend(0) | blend(8) << 8 | blend(16) << 16);
+            const uint32_t bar = model_pixel(blend(0) | blend(8) << 8 | blend(16) << 16);
             const double height = double(peak) * double(level_scale);
             const uint32_t bar_rows = height > rows ? rows : uint32_t(height);
             for (uint32_t row = 0; row < bar_rows; ++row) frame[size_t(row) * columns + c] = bar;
         }
     }
     if (show_ticks != 1) return;
-    const uint32_t pixel = pixel_of(max_color);
+    const uint32_t pixel = model_pixel(max_color);
     for (uint32_t row = 0; row < std::min(rows, 2u); ++row) {
         frame[size_t(row) * columns] = pixel;
         for (int32_t column : zone_last_)
