@@ -1,40 +1,26 @@
 #include "exception_crossing.h"
 
+#include "test_panel.h"
 #include "window_helpers.h"
 
 namespace {
 
-constexpr uint32_t timer_id = 0x8931123A;
-constexpr uint32_t bar_color = 0x00875038;  // full-level bars of 1.0 in the half blend, 64 rows
-constexpr uint32_t background_color = 0x00102030;
 abort_token abort_here;
-
-uint32_t le32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
 
 const crossing_setup* setup = nullptr;
 
-// Frame none, bars 0x00FF8040 on 0x00102030, no ticks.
 panel_interface* styled_panel() {
     counted* holder = nullptr;
     setup->panel_entry->create_instance(&holder);
     auto* panel = static_cast<panel_interface*>(holder);
-    const uint8_t block[13] = {0, 0, 0, 0, 0x40, 0x80, 0xFF, 0, 0x30, 0x20, 0x10, 0, 0};
-    block_reader reader;
-    reader.reset(block, 13, &abort_here);
-    panel->read_settings(reader, 13, abort_here);
+    apply_test_style(panel, abort_here);
     return panel;
 }
 
-int refs_of(panel_interface* panel) {
-    const int n = panel->add_ref() - 1;
-    panel->release();
-    return n;
-}
-
-void tick(HWND window) { SendMessageW(window, WM_TIMER, timer_id, 0); }
-bool shows_bars(HWND window) { return pixel_at(window, 90, 63) == bar_color && pixel_at(window, 200, 13) == bar_color; }
+void tick(HWND window) { SendMessageW(window, WM_TIMER, panel_timer_id, 0); }
+bool shows_bars(HWND window) { return pixel_at(window, 90, 63) == styled_bar && pixel_at(window, 200, 13) == styled_bar; }
 bool shows_background(HWND window) {
-    return pixel_at(window, 90, 63) == background_color && pixel_at(window, 200, 13) == background_color;
+    return pixel_at(window, 90, 63) == styled_background && pixel_at(window, 200, 13) == styled_background;
 }
 
 // --- host calls raising ------------------------------------------------------------------

@@ -4,11 +4,11 @@
 #include "exception_crossing.h"
 #include "host_objects.h"
 #include "win32.h"
+#include "test_panel.h"
 #include "window_helpers.h"
 
 namespace {
 
-constexpr uint32_t timer_id = 0x8931123A;
 constexpr size_t whole_text = ~size_t(0);
 
 scripted_stream stream;
@@ -74,8 +74,6 @@ bool cxx_run(Body&& body) {
 }
 
 // --- small helpers ---------------------------------------------------------------------
-
-uint32_t le32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
 
 void put_le32(uint8_t* p, uint32_t v) {
     for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
@@ -496,16 +494,14 @@ void test_settings() {
 
 void test_menu(panel_interface* panel, HWND owner_window) {
     recording_menu_hook hook;
-    const int panel_refs = panel->add_ref() - 1;
-    panel->release();
+    const int panel_refs = refs_of(panel);
     check(BALANCED(panel->add_menu_items(hook)) && hook.calls == 1 && hook.node != nullptr && hook.count_on_arrival == 1,
           "add_menu_items: one node, handed over with one reference", "%d calls, count %ld", hook.calls,
           hook.count_on_arrival);
     menu_node* node = hook.node;
     if (!node) return;
     check(node->ref_count == 1, "the hook's reference is the only one left", "%ld", node->ref_count);
-    check(panel->add_ref() - 1 == panel_refs + 1, "the node holds a reference on the panel");
-    panel->release();
+    check(refs_of(panel) == panel_refs + 1, "the node holds a reference on the panel");
 
     uint32_t value = 0;
     check(BALANCED(value = node->get_node_kind()) && value == 1, "menu node kind 1", "%u", value);
@@ -531,24 +527,18 @@ void test_menu(panel_interface* panel, HWND owner_window) {
     // The one who brings the count to 0 deletes the node.
     menu_node* deleted = nullptr;
     if (__atomic_sub_fetch(&node->ref_count, 1, __ATOMIC_SEQ_CST) == 0) check(BALANCED(deleted = node->delete_node(1)) && deleted == node, "delete_node(1) answers the node");
-    check(panel->add_ref() - 1 == panel_refs, "deleting the node released the panel");
-    panel->release();
+    check(refs_of(panel) == panel_refs, "deleting the node released the panel");
 }
 
 // --- window, timer and pixels -------------------------------------------------------------------
 
 void test_window() {
     panel_interface* panel = new_panel();
-    // Frame none, bars 0x00FF8040 on 0x00102030, no ticks.
-    uint8_t block[13] = {0, 0, 0, 0, 0x40, 0x80, 0xFF, 0, 0x30, 0x20, 0x10, 0, 0};
-    block_reader reader;
-    reader.reset(block, 13, &abort);
-    panel->read_settings(reader, 13, abort);
+    apply_test_style(panel, abort);
 
     stream.refs = 0;
     service.refs = 0;
-    const int panel_refs = panel->add_ref() - 1;
-    panel->release();
+    const int panel_refs = refs_of(panel);
 
     HWND parent = make_parent(0);
     HWND parent2 = make_parent(420);
@@ -565,8 +555,7 @@ void test_window() {
     }
     HWND got = nullptr;
     check(BALANCED(got = panel->get_window()) && got == window, "get_window answers the window");
-    check(host.refs == 1 && panel->add_ref() - 1 == panel_refs, "the panel holds one reference on its host");
-    panel->release();
+    check(host.refs == 1 && refs_of(panel) == panel_refs, "the panel holds one reference on its host");
     check(class_name_is(window, L"uie_vis_nelk") && GetParent(window) == parent && !IsWindowVisible(window),
           "a hidden child of class uie_vis_nelk");
     check(class_registered(library) && !class_registered(GetModuleHandleW(nullptr)),
@@ -601,13 +590,13 @@ void test_window() {
     stream.time = 2.5;
     stream.value = 1.0f;
     const int time_calls = stream.time_calls;
-    SendMessageW(window, WM_TIMER, timer_id, 0);
+    SendMessageW(window, WM_TIMER, panel_timer_id, 0);
     check(stream.time_calls == time_calls + 1 && stream.spectrum_calls == 1 && stream.last_spectrum_time == 2.5 &&
               stream.last_fft == 2048,
           "a tick asks for the time, then the spectrum at that time with FFT size 2048", "%d %d %f %u",
           stream.time_calls - time_calls, stream.spectrum_calls, stream.last_spectrum_time, stream.last_fft);
     check(stream.block_read_back, "the library's sample block through all its operations");
-    const uint32_t bar = 0x00875038, background = 0x00102030;
+    const uint32_t bar = styled_bar, background = styled_background;
     bool bars = true;
     const int columns[4] = {0, 90, 200, 255};
     for (int x : columns) bars = bars && pixel_at(window, x, 63) == bar && pixel_at(window, x, 13) == bar &&
@@ -615,10 +604,10 @@ void test_window() {
     check(bars, "window pixels: blended bars 51 rows high on the background", "bottom %08x, row 13 %08x, row 12 %08x",
           pixel_at(window, 90, 63), pixel_at(window, 90, 13), pixel_at(window, 90, 12));
 
-    SendMessageW(window, WM_TIMER, timer_id, 0);
+    SendMessageW(window, WM_TIMER, panel_timer_id, 0);
     check(stream.spectrum_calls == 1, "the same time again: no spectrum asked");
     const int before_other = stream.time_calls;
-    SendMessageW(window, WM_TIMER, timer_id + 1, 0);
+    SendMessageW(window, WM_TIMER, panel_timer_id + 1, 0);
     check(stream.time_calls == before_other, "a timer with another identifier is ignored");
 
     // The real 10 ms timer, with moving time.
@@ -630,7 +619,7 @@ void test_window() {
 
     // Playback stops: one tick clears the bars.
     stream.playing = false;
-    SendMessageW(window, WM_TIMER, timer_id, 0);
+    SendMessageW(window, WM_TIMER, panel_timer_id, 0);
     check(pixel_at(window, 90, 63) == background && pixel_at(window, 200, 40) == background, "playback stopped: bars cleared",
           "%08x", pixel_at(window, 90, 63));
 
