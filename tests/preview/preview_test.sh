@@ -31,10 +31,7 @@ check "a stray argument ends with exit code 2" test $? -eq 2
 check "and is named, with the form of --times" grep -q -- "unexpected argument '8'; times go as --times 3,8,12" "$work/stray.out"
 
 # Panels with red bars on black and no edge, so that bars can be told from the window's greys.
-python3 -c "
-import struct, sys
-block = struct.pack('<iIII', 0, 0x000000FF, 0, 0)
-open(sys.argv[1], 'wb').write(struct.pack('<I', len(block)) + block)" "$work/red.bin"
+settings_file "$work/red.bin" 0 0x000000FF 0 0
 lit_pixels() { python3 "$here/png_pixels.py" "$1" | cut -d" " -f3; }
 
 # Headless frames of the demo: one PNG per time, with bars in them.
@@ -51,10 +48,7 @@ check "a spectrum too quiet to show leaves no bars ($quiet bar pixels)" test "${
 # The first look: the demo at gain 1 in the default frames, drawn plainly (no edge, no ticks,
 # white on black): a bar at least one bitmap row high in 8 or more of the twelve zones, the
 # tallest above 35 % of the height. Files of an earlier run go; other files stay.
-python3 -c "
-import struct, sys
-block = struct.pack('<iIII', 0, 0x00FFFFFF, 0, 0)
-open(sys.argv[1], 'wb').write(struct.pack('<I', len(block)) + block)" "$work/plain.bin"
+settings_file "$work/plain.bin" 0 0x00FFFFFF 0 0
 mkdir -p "$work/first"
 for f in frame_07_9.00s.png dialog.png notes.txt frame_notes.txt frame_9.jpg; do echo old >"$work/first/$f"; done
 preview --headless "$(win "$work/first")" --settings "$(win "$work/plain.bin")" >"$work/first.out" 2>&1
@@ -85,10 +79,7 @@ check "the tone shows as a bar ($tone bar pixels)" test "${tone:-0}" -gt 40
 
 # Settings kept between runs: a stored block comes back as it was; a damaged file gives the
 # reading defaults.
-python3 -c "
-import struct, sys
-block = struct.pack('<iIII', 1, 0x0000FF00, 0x00112233, 0)
-open(sys.argv[1], 'wb').write(struct.pack('<I', len(block)) + block)" "$work/kept.bin"
+settings_file "$work/kept.bin" 1 0x0000FF00 0x00112233 0
 cp "$work/kept.bin" "$work/kept.before"
 preview --run-for 0.5 --settings "$(win "$work/kept.bin")" >"$work/kept.out" 2>&1
 check "a timed run exits 0" test $? -eq 0
@@ -106,9 +97,9 @@ titles=$(tr -d '\r' <"$work/titles.out")
 check "the title starts at gain 1 with a loudest magnitude" grep -q "^title: .* - gain 1 - loudest 0\.[0-9]*[1-9]" <<<"$titles"
 check "+ raises the gain to 1.41" grep -q "^title: .* - gain 1.41 - loudest" <<<"$titles"
 check "+ again raises it to 2" grep -q "^title: .* - gain 2 - loudest" <<<"$titles"
-played=$(sed -n 's/.* over \([0-9.]*\) s.*/\1/p' "$work/keys.out")
+played=$(played_seconds "$work/keys.out")
 check "a second paused in 4 s leaves about 3 s played (${played:-none})" \
-  python3 -c "import sys; sys.exit(not 2.6 < float(sys.argv[1]) < 3.4)" "${played:-0}"
+  between 2.6 "${played:-0}" 3.4
 
 printf '\x07\x00' >"$work/damaged.bin"
 preview --run-for 0.5 --settings "$(win "$work/damaged.bin")" >"$work/damaged.out" 2>&1

@@ -28,11 +28,11 @@ check "the timed run exits 0" test $? -eq 0
 check "it plays with sound" grep -q "1 panel, with sound)" "$work/play.out"
 check "and does not report a missing device" test "$(grep -c "no sound output device" "$work/play.out")" -eq 0
 check "its stream plays into the null sink" test -s "$work/inputs.out"
-played=$(sed -n 's/.* over \([0-9.]*\) s.*/\1/p' "$work/play.out")
+played=$(played_seconds "$work/play.out")
 # The system clock would give at least the 3 s of the run; the device's position starts only
 # once the first buffers have gone through, so it stays behind.
 check "the playback time follows the device (${played:-none} s in 3 s)" \
-  python3 -c "import sys; sys.exit(not 2.0 < float(sys.argv[1]) < 2.995)" "${played:-0}"
+  between 2.0 "${played:-0}" 2.995
 
 kill "$server" 2>/dev/null
 wait "$server" 2>/dev/null
