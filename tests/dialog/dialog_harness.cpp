@@ -5,7 +5,6 @@
 #include "dialog/dialog_ids.h"
 #include "standins/component_loader.h"
 #include "tests/support/readback_surface.h"
-#include "tests/support/win32_objects.h"
 
 HMODULE component_module() {
     static HMODULE module = LoadLibraryW(component_path_beside_program().c_str());

@@ -12,7 +12,6 @@
 
 #include "dialog/dialog_ids.h"
 #include "tests/dialog/dialog_harness.h"
-#include "tests/support/win32_objects.h"
 
 namespace {
 struct control_row {

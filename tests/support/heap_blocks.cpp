@@ -3,7 +3,6 @@
 #include "tests/support/import_patch.h"
 
 #include <atomic>
-#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 
