@@ -1,10 +1,10 @@
 #include "tests/support/heap_blocks.h"
 
-#include "tests/support/import_patch.h"
-
 #include <atomic>
 #include <cstring>
 #include <stdexcept>
+
+#include "tests/support/import_patch.h"
 
 namespace {
 constexpr int max_counters = 4;
