@@ -28,6 +28,18 @@ bool spectrum_fits(const spectrum_values& spectrum, uint32_t half_fft) {
 }
 
 namespace frame_draw_steps {
+namespace {
+// A copy of whole pixels by the processor's string copy, fast on every processor since the
+// Pentium Pro; the C runtime's memcpy may be far slower (measured on Wine's).
+void copy_pixels(pixel_value* to, const pixel_value* from, size_t count) {
+#if defined(__i386__)
+    __asm__ volatile("rep movsl" : "+D"(to), "+S"(from), "+c"(count) : : "memory");
+#else
+    std::memcpy(to, from, count * sizeof(pixel_value));
+#endif
+}
+}  // namespace
+
 void fill_background(const frame_target& target, pixel_value background) {
     std::fill(target.pixels, target.pixels + size_t(target.width) * target.height, background);
 }
@@ -39,7 +51,52 @@ void fill_background_rows(const frame_target& target, uint32_t first_row, pixel_
     pixel_value* first = target.pixels + first_row * width;
     std::fill(first, first + width, background);
     for (uint32_t row = first_row + 1; row < target.height; ++row)
-        std::memcpy(target.pixels + row * width, first, width * sizeof(pixel_value));
+        copy_pixels(target.pixels + row * width, first, width);
+}
+
+void fill_bar_rows(const frame_target& target, uint32_t height_flip, pixel_value background, uint32_t tallest) {
+    const uint32_t width = target.width;
+    const uint32_t* bar_xor_background = target.bar_scratch;
+    const uint32_t* flipped_heights = target.bar_scratch + width;
+    uint32_t* columns_by_end = target.bar_scratch + 2 * size_t(width);
+    pixel_value* pixels = target.pixels;
+    tallest = std::min(tallest, target.height);
+    if (tallest == 0) return fill_background_rows(target, 0, background);
+    for (uint32_t c = 0; c < width; ++c)
+        pixels[c] = background ^ (bar_xor_background[c] & (0u - uint32_t((flipped_heights[c] ^ height_flip) != 0)));
+    // The columns whose bars end below the tallest, sorted by the row where they end (a counting
+    // sort): the columns ending at row r are columns_by_end[list_end[r - 1], list_end[r]).
+    // Bitmaps taller than the lists' ends are compared pixel by pixel.
+    constexpr uint32_t listed_rows = 1024;
+    if (tallest <= listed_rows) {
+        uint32_t list_end[listed_rows];
+        std::fill(list_end, list_end + tallest, 0u);
+        for (uint32_t c = 0; c < width; ++c) {
+            const uint32_t height = flipped_heights[c] ^ height_flip;
+            if (height < tallest) ++list_end[height];
+        }
+        for (uint32_t row = 0, start = 0; row < tallest; ++row) {
+            const uint32_t count = list_end[row];
+            list_end[row] = start;
+            start += count;
+        }
+        for (uint32_t c = 0; c < width; ++c) {
+            const uint32_t height = flipped_heights[c] ^ height_flip;
+            if (height < tallest) columns_by_end[list_end[height]++] = c;
+        }
+        for (uint32_t row = 1; row < tallest; ++row) {
+            pixel_value* line = pixels + size_t(row) * width;
+            copy_pixels(line, line - width, width);
+            for (uint32_t i = list_end[row - 1]; i < list_end[row]; ++i) line[columns_by_end[i]] = background;
+        }
+    } else {
+        for (uint32_t row = 1; row < tallest; ++row) {
+            pixel_value* line = pixels + size_t(row) * width;
+            for (uint32_t c = 0; c < width; ++c)
+                line[c] = background ^ (bar_xor_background[c] & (0u - uint32_t(row < (flipped_heights[c] ^ height_flip))));
+        }
+    }
+    fill_background_rows(target, tallest, background);
 }
 
 namespace {

@@ -12,7 +12,7 @@ struct spectrum_values {
     uint32_t data_size;     // number of floats in values
 };
 
-constexpr uint32_t bar_scratch_per_column = 2;
+constexpr uint32_t bar_scratch_per_column = 3;
 
 struct frame_target {
     pixel_value* pixels;             // rows of width pixels, the bottom row first
@@ -21,7 +21,7 @@ struct frame_target {
     const uint32_t* column_end_bins; // width entries
     const int32_t* zone_last_column; // zone_count entries
     // bar_scratch_per_column * width entries of scratch owned with the column map: each
-    // column's bar pixel and bar height, as plain arrays.
+    // column's bar pixel, bar height and a link between columns, as plain arrays.
     uint32_t* bar_scratch;
     float* peak_scratch;             // width entries of scratch: each column's peak
 };
@@ -38,9 +38,9 @@ float level_scale_for_rows(uint32_t rows);
 // A spectrum is drawn only when it holds exactly channels * half_fft values.
 bool spectrum_fits(const spectrum_values& spectrum, uint32_t half_fft);
 
-// Two drawings of the same frame, pixel for pixel: a plain one in integer arithmetic that
-// runs on any x86 processor, and one on SSE2 vectors. Neither touches the floating-point
-// control word or MXCSR.
+// Three drawings of the same frame, pixel for pixel: a plain one in integer arithmetic that
+// runs on any x86 processor, one on MMX registers and one on SSE2 vectors. None touches the
+// floating-point control word or MXCSR, and their pixels do not depend on either.
 using frame_drawer = void (*)(const frame_target& target, const spectrum_values& spectrum, uint32_t half_fft,
                               const frame_colors& colors);
 
@@ -48,8 +48,12 @@ void draw_frame_plain(const frame_target& target, const spectrum_values& spectru
                       const frame_colors& colors);
 
 #if defined(__i386__) || defined(__x86_64__)
+#define NELK_HAS_MMX_DRAWING 1
 #define NELK_HAS_SSE2_DRAWING 1
-// Only for processors with SSE2.
+// Only for processors with MMX; it leaves the x87 registers empty.
+void draw_frame_mmx(const frame_target& target, const spectrum_values& spectrum, uint32_t half_fft,
+                    const frame_colors& colors);
+// Only for processors with SSE2, on a system that saves the XMM registers.
 void draw_frame_sse2(const frame_target& target, const spectrum_values& spectrum, uint32_t half_fft,
                      const frame_colors& colors);
 #endif

@@ -11,57 +11,14 @@
 #include <bit>
 #include <cstring>
 
+#include "engine/bar_arithmetic.h"
 #include "engine/frame_draw_steps.h"
 #include "engine/integer_rounding.h"
 
 namespace {
-constexpr uint32_t infinity_bits = 0x7F800000u;
-constexpr uint32_t two_bits = 0x40000000u;  // 2.0f: the peak from which a bar has the full colour
-
-uint32_t bits_at(const float* values, uint32_t at) {
-    uint32_t bits;
-    std::memcpy(&bits, values + at, sizeof bits);  // an integer load: no float register on the way
-    return bits;
-}
-
-// Peaks, as float bits. A peak starts at +0 and takes a value only when it is greater, so it
-// is never NaN or negative; the floats above +0, NaN aside, order as their bits do.
-uint32_t range_peak(const float* values, uint32_t from, uint32_t to) {
-    uint32_t peak = 0;
-    for (; from < to; ++from) {
-        const uint32_t bits = bits_at(values, from);
-        if (bits > peak && bits <= infinity_bits) peak = bits;
-    }
-    return peak;
-}
-
-// A non-negative finite float as count * 2^exponent.
-struct float_parts {
-    uint64_t count;
-    int32_t exponent;
-};
-
-float_parts parts_of(uint32_t bits) {
-    const uint32_t field = bits >> 23, fraction = bits & 0x7FFFFF;
-    if (field == 0) return {fraction, -149};
-    return {fraction | 0x800000u, int32_t(field) - 150};
-}
-
-// A bar's height: trunc(peak * level_scale) in double (exact there: two 24-bit counts),
-// limited to the rows. An infinite peak fills the rows.
-uint32_t bar_height(uint32_t peak, float_parts level_scale, uint32_t rows) {
-    if (peak == infinity_bits) return rows;
-    const float_parts p = parts_of(peak);
-    const uint64_t count = p.count * level_scale.count;  // below 2^48
-    const int32_t exponent = p.exponent + level_scale.exponent;
-    uint64_t height;
-    if (count == 0) height = 0;
-    else if (exponent < 0) height = exponent <= -64 ? 0 : count >> -exponent;
-    else if (exponent >= 32 || (count >> (63 - exponent)) != 0) height = rows;  // 2^32 or more
-    else height = count << exponent;
-    return height < rows ? uint32_t(height) : rows;
-}
-
+using bar_arithmetic::float_parts;
+using bar_arithmetic::parts_of;
+using bar_arithmetic::two_bits;
 }  // namespace
 
 uint32_t plain_blend(uint32_t full, uint32_t back, uint32_t peak) {
@@ -109,30 +66,8 @@ uint32_t plain_blend(uint32_t full, uint32_t back, uint32_t peak) {
 namespace {
 
 void draw_bars(const frame_target& target, const spectrum_values& spectrum, const frame_colors& colors) {
-    const uint32_t width = target.width, rows = target.height, channels = spectrum.channels;
-    const uint32_t* end_bins = target.column_end_bins;
-    uint32_t* bar_xor_background = target.bar_scratch;
-    uint32_t* heights = target.bar_scratch + width;
-    const color_value full = colors.max_color, back = colors.display_color;
-    const float_parts level_scale = parts_of(std::bit_cast<uint32_t>(level_scale_for_rows(rows)));
-    const pixel_value background = to_pixel(back);
-    uint32_t bin = 0, tallest = 0;
-    for (uint32_t c = 0; c < width; ++c) {
-        const uint32_t end = end_bins[c];
-        const uint32_t peak = end > bin ? range_peak(spectrum.values, channels * bin, channels * end) : 0;
-        bin = std::max(bin, end);
-        bar_xor_background[c] = background ^ make_pixel(plain_blend(red_of(full), red_of(back), peak),
-                                   plain_blend(green_of(full), green_of(back), peak),
-                                   plain_blend(blue_of(full), blue_of(back), peak));
-        heights[c] = bar_height(peak, level_scale, rows);
-        tallest = std::max(tallest, heights[c]);
-    }
-    for (uint32_t row = 0; row < tallest; ++row) {
-        pixel_value* line = target.pixels + size_t(row) * width;
-        // Without branches: background, or background xor (bar xor background) inside the bar.
-        for (uint32_t c = 0; c < width; ++c) line[c] = background ^ (bar_xor_background[c] & (0u - uint32_t(row < heights[c])));
-    }
-    frame_draw_steps::fill_background_rows(target, tallest, background);
+    const uint32_t tallest = bar_arithmetic::make_bars(target, spectrum, colors, bar_arithmetic::range_peak);
+    frame_draw_steps::fill_bar_rows(target, 0, to_pixel(colors.display_color), tallest);
 }
 }  // namespace
 

@@ -190,54 +190,10 @@ uint32_t make_bars(const frame_target& target, const frame_colors& colors, float
     return bar_height(horizontal_peak(highest), level_scale, rows);
 }
 
-// Rows. A pixel is background xor (its bar xor background where the row lies in the bar).
-// Four rows at a time share the loads of the bars; every pixel is written once.
-
-__m128i row_pixels(__m128i bar_xor_background, __m128i flipped_heights, __m128i flipped_row, __m128i background) {
-    const __m128i in_bar = _mm_cmpgt_epi32(flipped_heights, flipped_row);
-    return _mm_xor_si128(background, _mm_and_si128(in_bar, bar_xor_background));
-}
-
-pixel_value row_pixel(uint32_t bar_xor_background, uint32_t flipped_height, uint32_t row, pixel_value background) {
-    return (flipped_height ^ top_bit) > row ? background ^ bar_xor_background : background;
-}
-
-template <uint32_t row_count>
-void fill_row_group(const frame_target& target, uint32_t first_row, pixel_value background) {
-    const uint32_t width = target.width;
-    const bar_arrays bars = bars_of(target);
-    const uint32_t* __restrict bar_xor_background = bars.bar_xor_background;
-    const uint32_t* __restrict flipped_heights = bars.flipped_heights;
-    pixel_value* __restrict lines = target.pixels + size_t(first_row) * width;
-    const __m128i background4 = _mm_set1_epi32(int32_t(background));
-    __m128i flipped_rows[row_count];
-    for (uint32_t r = 0; r < row_count; ++r) flipped_rows[r] = _mm_set1_epi32(int32_t((first_row + r) ^ top_bit));
-    uint32_t c = 0;
-    for (; width - c >= 4; c += 4) {
-        const __m128i bar = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bar_xor_background + c));
-        const __m128i height = _mm_loadu_si128(reinterpret_cast<const __m128i*>(flipped_heights + c));
-        for (uint32_t r = 0; r < row_count; ++r)
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(lines + size_t(r) * width + c),
-                             row_pixels(bar, height, flipped_rows[r], background4));
-    }
-    for (; c < width; ++c)
-        for (uint32_t r = 0; r < row_count; ++r)
-            lines[size_t(r) * width + c] = row_pixel(bar_xor_background[c], flipped_heights[c], first_row + r, background);
-}
-
-void fill_rows(const frame_target& target, pixel_value background, uint32_t tallest) {
-    // The bars are drawn in whole groups of four rows where the bitmap has them.
-    const uint32_t bar_rows = uint32_t(std::min(uint64_t(target.height), (uint64_t(tallest) + 3) / 4 * 4));
-    uint32_t row = 0;
-    for (; bar_rows - row >= 4; row += 4) fill_row_group<4>(target, row, background);
-    for (; row < bar_rows; ++row) fill_row_group<1>(target, row, background);
-    fill_background_rows(target, row, background);
-}
-
 void draw_bars(const frame_target& target, const spectrum_values& spectrum, const frame_colors& colors) {
     find_peaks(target, spectrum);
     const uint32_t tallest = make_bars(target, colors, level_scale_for_rows(target.height));
-    fill_rows(target, to_pixel(colors.display_color), tallest);
+    frame_draw_steps::fill_bar_rows(target, top_bit, to_pixel(colors.display_color), tallest);
 }
 }  // namespace
 

@@ -11,6 +11,7 @@
 
 #include "engine/column_layout.h"
 #include "engine/frame_draw.h"
+#include "tests/support/control_settings.h"
 #include "tests/support/fft_size_model.h"
 #include "tests/support/pixel_model.h"
 #include "tests/support/frame_drawers.h"
@@ -136,7 +137,7 @@ private:
     }
 
     float special_value() {
-        switch (below(12)) {
+        switch (below(13)) {
         case 0: return std::numeric_limits<float>::quiet_NaN();
         case 1: return -std::numeric_limits<float>::quiet_NaN();
         case 2: return std::numeric_limits<float>::infinity();
@@ -148,6 +149,7 @@ private:
         case 8: return -std::uniform_real_distribution<float>(0.0f, 1e30f)(random_);
         case 9: return std::uniform_real_distribution<float>(2.0f, 1e30f)(random_);
         case 10: return near_a_step();
+        case 11: return std::ldexp(std::uniform_real_distribution<float>(1.0f, 2.0f)(random_), -int(in_range(20, 126)));
         default: return std::nextafter(2.0f, float(below(3)));
         }
     }
@@ -258,6 +260,46 @@ TEST_P(FrameDrawReference, OneBinColumnsOfEveryValueKind) {
         in.colors = {uint32_t(random()), uint32_t(random()), 1};
         expect_same_frame(in, reference_frame(in), drawn_frame(GetParam().draw, in, bar_scratch, peak_scratch, 0xDEADBEEF),
                           channels, 0);
+    }
+}
+
+TEST_P(FrameDrawReference, BitmapsTallerThanAThousandRows) {
+    // Bars of up to 1100 rows, on both sides of the 1024 rows whose ends the drawings sort.
+    std::vector<uint32_t> bar_scratch;
+    std::vector<float> peak_scratch;
+    input_maker maker(31);
+    for (int frame = 0; frame < 40; ++frame) {
+        frame_input in = maker.make();
+        in.height = frame % 2 ? 1100 : 1024;
+        if (in.width > 300) continue;
+        expect_same_frame(in, reference_frame(in), drawn_frame(GetParam().draw, in, bar_scratch, peak_scratch, 0xDEADBEEF),
+                          31, frame);
+        if (HasFatalFailure()) return;
+    }
+}
+
+TEST_P(FrameDrawReference, PixelsDoNotFollowTheControlSettings) {
+    // The reference under the settings the test starts with; the drawing under each setting.
+    std::vector<uint32_t> bar_scratch;
+    std::vector<float> peak_scratch;
+    input_maker maker(77);
+    std::vector<frame_input> inputs;
+    std::vector<std::vector<pixel_value>> expected;
+    for (int frame = 0; frame < 12; ++frame) {
+        inputs.push_back(maker.make());
+        expected.push_back(reference_frame(inputs.back()));
+    }
+    for (const control_setting& setting : every_control_setting()) {
+        SCOPED_TRACE(setting.name);
+        for (size_t frame = 0; frame < inputs.size(); ++frame) {
+            std::vector<pixel_value> drawn;
+            {
+                scoped_control_setting under(setting);
+                drawn = drawn_frame(GetParam().draw, inputs[frame], bar_scratch, peak_scratch, 0xDEADBEEF);
+            }
+            expect_same_frame(inputs[frame], expected[frame], drawn, 77, int(frame));
+            if (HasFatalFailure()) return;
+        }
     }
 }
 

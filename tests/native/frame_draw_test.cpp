@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/frame_draw.h"
+#include "tests/support/control_settings.h"
 #include "tests/support/frame_drawers.h"
 
 namespace {
@@ -39,6 +40,8 @@ protected:
     void draw_frame(const frame_target& target, const spectrum_values& spectrum, uint32_t half_fft,
                     const frame_colors& colors) {
         GetParam().draw(target, spectrum, half_fft, colors);
+        // The MMX registers are the x87 registers: the code after a drawing finds them empty.
+        EXPECT_EQ(x87_tag_word(), 0xFFFF) << "x87 registers in use after the drawing";
     }
     // One channel: bin b holds values[b]; the spectrum has half_fft = values.size() bins.
     void draw_values(frame_fixture& f, const std::vector<float>& values, frame_colors colors) {

@@ -13,6 +13,9 @@ struct named_frame_drawer {
 
 inline const named_frame_drawer every_frame_drawer[] = {
     {"Plain", draw_frame_plain},
+#if NELK_HAS_MMX_DRAWING
+    {"Mmx", draw_frame_mmx},
+#endif
 #if NELK_HAS_SSE2_DRAWING
     {"Sse2", draw_frame_sse2},
 #endif

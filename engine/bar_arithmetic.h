@@ -1,0 +1,113 @@
+#pragma once
+// A column's bar from its peak, worked out on the floats' bits in integer arithmetic: the
+// pixels of the double-precision arithmetic, bit for bit, whatever the floating-point units are
+// set to. The drawings that work in integers share it.
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+#include "engine/colors.h"
+#include "engine/frame_draw.h"
+#include "engine/frame_draw_plain.h"
+
+namespace bar_arithmetic {
+constexpr uint32_t infinity_bits = 0x7F800000u;
+constexpr uint32_t two_bits = 0x40000000u;  // 2.0f: the peak from which a bar has the full colour
+
+inline uint32_t bits_at(const float* values, uint32_t at) {
+    uint32_t bits;
+    std::memcpy(&bits, values + at, sizeof bits);  // an integer load: no float register on the way
+    return bits;
+}
+
+// Peaks, as float bits. A peak starts at +0 and takes a value only when it is greater, so it
+// is never NaN or negative; the floats above +0, NaN aside, order as their bits do.
+inline uint32_t range_peak(const float* values, uint32_t from, uint32_t to) {
+    uint32_t peak = 0;
+    for (; from < to; ++from) {
+        // Without branches, which the spectrum's values would mispredict.
+        const uint32_t bits = bits_at(values, from);
+        const uint32_t counted = bits <= infinity_bits ? bits : 0;
+        peak = counted > peak ? counted : peak;
+    }
+    return peak;
+}
+
+// A non-negative finite float as count * 2^exponent.
+struct float_parts {
+    uint32_t count;  // below 2^24
+    int32_t exponent;
+};
+
+inline float_parts parts_of(uint32_t bits) {
+    const uint32_t field = bits >> 23, fraction = bits & 0x7FFFFF;
+    if (field == 0) return {fraction, -149};
+    return {fraction | 0x800000u, int32_t(field) - 150};
+}
+
+// A bar's height: trunc(peak * level_scale) in double (exact there: two 24-bit counts),
+// limited to the rows. An infinite peak fills the rows.
+inline uint32_t bar_height(uint32_t peak, float_parts level_scale, uint32_t rows) {
+    if (peak == infinity_bits) return rows;
+    const float_parts p = parts_of(peak);
+    const uint64_t count = uint64_t(p.count) * level_scale.count;  // below 2^48: one 32-bit multiply
+    const int32_t exponent = p.exponent + level_scale.exponent;
+    uint64_t height;
+    if (count == 0) height = 0;
+    else if (exponent < 0) height = exponent <= -64 ? 0 : count >> -exponent;
+    else if (exponent >= 32 || (count >> (63 - exponent)) != 0) height = rows;  // 2^32 or more
+    else height = count << exponent;
+    return height < rows ? uint32_t(height) : rows;
+}
+
+// The bar pixel of a peak, all three channels. With w = peak / 2 = m * 2^-s below 1 and s at
+// most 45, trunc(full * w + back * (1 - w)) is exact in double and equals
+// back + floor((full - back) * m / 2^s), plain_blend working out every case on its own. In
+// 32 bits: with m = high * 2^8 + low, floor(d * m / 2^8) = d * high + floor(d * low / 2^8).
+inline pixel_value bar_pixel(color_value full, color_value back, uint32_t peak) {
+    if (peak == 0) return to_pixel(back) & 0x00FFFFFFu;
+    if (peak >= two_bits) return to_pixel(full) & 0x00FFFFFFu;
+    const float_parts p = parts_of(peak);
+    const int32_t shift = 1 - p.exponent;  // at least 24
+    if (shift > 45)
+        return make_pixel(plain_blend(red_of(full), red_of(back), peak), plain_blend(green_of(full), green_of(back), peak),
+                          plain_blend(blue_of(full), blue_of(back), peak));
+    const int32_t high = int32_t(p.count >> 8), low = int32_t(p.count & 0xFF);
+    const int32_t rest_shift = std::min(shift - 8, 31);  // the scaled difference is below 2^26
+    auto channel = [high, low, rest_shift](uint32_t f, uint32_t b) {
+        const int32_t d = int32_t(f) - int32_t(b);
+        return uint32_t(int32_t(b) + ((d * high + ((d * low) >> 8)) >> rest_shift));
+    };
+    return make_pixel(channel(red_of(full), red_of(back)), channel(green_of(full), green_of(back)),
+                      channel(blue_of(full), blue_of(back)));
+}
+// Each column's bar into the bar scratch: its bar pixel xor the background (0 for a bar of no
+// rows, which shows no colour) and its height, from the peak of its bins that
+// peak_of(values, from, to) finds. Answers the tallest height.
+template <class peak_finder>
+uint32_t make_bars(const frame_target& target, const spectrum_values& spectrum, const frame_colors& colors,
+                   peak_finder peak_of) {
+    const uint32_t width = target.width, rows = target.height, channels = spectrum.channels;
+    const uint32_t* end_bins = target.column_end_bins;
+    uint32_t* bar_xor_background = target.bar_scratch;
+    uint32_t* heights = target.bar_scratch + width;
+    const color_value full = colors.max_color, back = colors.display_color;
+    const float_parts level_scale = parts_of(std::bit_cast<uint32_t>(level_scale_for_rows(rows)));
+    const pixel_value background = to_pixel(back);
+    uint32_t bin = 0, tallest = 0;
+    for (uint32_t c = 0; c < width; ++c) {
+        const uint32_t end = end_bins[c];
+        uint32_t peak = 0;
+        if (end > bin) {
+            peak = peak_of(spectrum.values, channels * bin, channels * end);
+            bin = end;
+        }
+        const uint32_t height = bar_height(peak, level_scale, rows);
+        heights[c] = height;
+        bar_xor_background[c] = height ? background ^ bar_pixel(full, back, peak) : 0;
+        tallest = std::max(tallest, height);
+    }
+    return tallest;
+}
+}  // namespace bar_arithmetic
