@@ -1,8 +1,9 @@
 // Frame update cost against a floor: the floor is the least work any frame needs (one pass
 // over the spectrum's values for a maximum, one write per pixel).
 // Prints, per case, `frame_vs_floor <width>x<height>@<rate> <ratio> allocs_per_frame <n>` for the
-// drawing this processor runs (SSE2), and `frame_vs_floor_plain ...` the same for the plain
-// drawing that processors without SSE2 run.
+// drawing this processor runs (SSE2), and `frame_vs_floor_plain ...` and `frame_vs_floor_mmx ...`
+// the same for the drawings of processors without SSE2 (x86-64 code here: see frame_bench_i686
+// for the DLL's own).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -66,6 +67,7 @@ struct measured_drawing {
 const measured_drawing drawings[] = {
     {"frame_update", "frame_vs_floor", processor_frame_drawer()},
     {"frame_update_plain", "frame_vs_floor_plain", draw_frame_plain},
+    {"frame_update_mmx", "frame_vs_floor_mmx", draw_frame_mmx},
 };
 
 // By benchmark name ("frame_update/256x16@44100"): the median time, and for the drawings the

@@ -173,12 +173,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     draw_frame_sse2(target, spectrum, half, colors);
     check_frame(pixels, columns, rows, plan, colors, fitting == data_size);
 
-    // The plain drawing, from its own leftovers, draws the same pixels.
-    std::vector<pixel_value> plain_pixels(pixels.size(), 0x5A5A5A5Au);
-    std::fill(scratch.begin(), scratch.end(), 0xA5A5A5A5u);
-    const frame_target plain_target{plain_pixels.data(), columns, rows, end_bins.data(), plan.zone_last_column,
-                                    scratch.data(), peaks.data()};
-    draw_frame_plain(plain_target, spectrum, half, colors);
-    FUZZ_CHECK(plain_pixels == pixels);
+    // The plain and MMX drawings, each from its own leftovers, draw the same pixels.
+    for (const frame_drawer other : {draw_frame_plain, draw_frame_mmx}) {
+        std::vector<pixel_value> other_pixels(pixels.size(), 0x5A5A5A5Au);
+        std::fill(scratch.begin(), scratch.end(), 0xA5A5A5A5u);
+        const frame_target other_target{other_pixels.data(), columns, rows, end_bins.data(), plan.zone_last_column,
+                                        scratch.data(), peaks.data()};
+        other(other_target, spectrum, half, colors);
+        FUZZ_CHECK(other_pixels == pixels);
+    }
     return 0;
 }

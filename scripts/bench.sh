@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Sets up, builds and prints every performance figure: the native frame benchmark, the
-# timer tick under Wine against its floor, and the preview's CPU time per second of playback
-# on the demo and on a WAV file made here, with no sound device (as in CI).
+# Sets up, builds and prints every performance figure: the native frame benchmark, the DLL's
+# i686 frame update with each drawing and the timer tick under Wine against their floors, and
+# the preview's CPU time per second of playback on the demo and on a WAV file made here, with
+# no sound device (as in CI).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh >/dev/null
@@ -13,6 +14,7 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 sox -n -r 44100 -c 2 -b 16 "$scratch/pink.wav" synth 20 pinknoise vol 0.5
 NELK_FORCE_XVFB=1 scripts/with-wine-display.sh bash -c '
+  wine build/windows/bin/frame_bench_i686.exe
   wine build/windows/bin/tick_bench.exe
   # Frame client 1010 x 74: the panel window inside it has a client area of 1000 x 64.
   for file in "" "Z:$1/pink.wav"; do

@@ -2,11 +2,9 @@
 // (fetch, draw, GetDC, StretchBlt, ReleaseDC) at 1000 x 64, against its floor measured in the
 // same run (one scan of the spectrum's floats for a maximum, one fill of the bitmap's pixels,
 // and a bare GetDC / StretchBlt / ReleaseDC of a DIB of the same size to the same window), the
-// whole tick also with the plain drawing of processors without SSE2, and an idle tick whose
-// playback time did not move. Prints one line per figure.
+// whole tick with each drawing the DLL can choose, and an idle tick whose playback time did not
+// move. Prints one line per figure.
 #include <windows.h>
-
-#include <emmintrin.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -14,6 +12,7 @@
 #include <vector>
 
 #include "bench/max_scan.h"
+#include "bench/win32/floor_work.h"
 #include "engine/win32/dib_info.h"
 #include "host/module_state.h"
 #include "panel/panel_window.h"
@@ -28,14 +27,6 @@ double seconds_now() {
     QueryPerformanceCounter(&count);
     QueryPerformanceFrequency(&frequency);
     return double(count.QuadPart) / double(frequency.QuadPart);
-}
-
-// A fill of the bitmap in 16-byte stores, as the panel's own drawing does it on this machine.
-__attribute__((target("sse2"))) void fill_pixels(uint32_t* pixels, size_t count, uint32_t colour) {
-    const __m128i four = _mm_set1_epi32(int(colour));
-    size_t i = 0;
-    for (; i + 4 <= count; i += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels + i), four);
-    for (; i < count; ++i) pixels[i] = colour;
 }
 
 // The least a tick can do to show a spectrum: its own DIB of the panel's bitmap size.
@@ -139,10 +130,15 @@ int main() {
     SendMessageW(window, WM_SIZE, 0, MAKELPARAM(1000, 64));
     panel_window_proc(window, WM_TIMER, ID_TIMER_SPECTRUM, 0);  // the first spectrum lays out
 
-    // Rounds of whole ticks (with the drawing this processor runs and with the plain drawing) and
-    // of the floor in turn; the medians count, as the machine is shared.
+    // Rounds of whole ticks with each drawing and of the floor in turn; the medians count, as the
+    // machine is shared.
+    struct measured_drawing {
+        const char* name;
+        frame_drawer drawer;
+        std::vector<double> times;
+    } drawings[] = {{"plain", draw_frame_plain, {}}, {"mmx", draw_frame_mmx, {}}, {"sse2", draw_frame_sse2, {}}};
     const int ticks = 500, rounds = 9;
-    std::vector<double> tick_times, plain_tick_times, floor_times;
+    std::vector<double> tick_times, floor_times;
     std::unique_ptr<tick_floor> floor;
     auto whole_ticks = [&] {
         const double start = seconds_now();
@@ -152,11 +148,14 @@ int main() {
         }
         return (seconds_now() - start) / ticks;
     };
+    const frame_drawer chosen = panel->renderer.draw_frame;
     for (int round = 0; round < rounds; ++round) {
         tick_times.push_back(whole_ticks());
-        panel->renderer.draw_frame = draw_frame_plain;  // as on processors without SSE2
-        plain_tick_times.push_back(whole_ticks());
-        panel->renderer.draw_frame = processor_frame_drawer();
+        for (measured_drawing& d : drawings) {
+            panel->renderer.draw_frame = d.drawer;
+            d.times.push_back(whole_ticks());
+        }
+        panel->renderer.draw_frame = chosen;
         if (!floor) {
             // The spectrum every tick fetched, at the panel's FFT size.
             audio_block block;
@@ -169,8 +168,7 @@ int main() {
         for (int i = 0; i < ticks; ++i) floor->run();
         floor_times.push_back((seconds_now() - start) / ticks);
     }
-    const double whole_tick = median(tick_times), plain_whole_tick = median(plain_tick_times),
-                 floor_tick = median(floor_times);
+    const double whole_tick = median(tick_times), floor_tick = median(floor_times);
 
     const int idle_ticks = 200000;
     double start = seconds_now();
@@ -179,11 +177,15 @@ int main() {
 
     std::printf("tick_through_window %dx%d@44100 %.1f us (columns %d, rows %d)\n", panel->renderer.width,
                 panel->renderer.height, whole_tick * 1e6, panel->renderer.bitmap_width, panel->renderer.bitmap_height);
-    std::printf("tick_through_window_plain_drawing %dx%d@44100 %.1f us\n", panel->renderer.width,
-                panel->renderer.height, plain_whole_tick * 1e6);
+    for (const measured_drawing& d : drawings)
+        std::printf("tick_through_window_%s %dx%d@44100 %.1f us\n", d.name, panel->renderer.width,
+                    panel->renderer.height, median(d.times) * 1e6);
     std::printf("tick_floor %dx%d@44100 %.1f us (scan of %u floats, fill, GetDC/StretchBlt/ReleaseDC)\n",
                 panel->renderer.width, panel->renderer.height, floor_tick * 1e6, floor->value_count());
     std::printf("tick_vs_floor %dx%d@44100 %.3f\n", panel->renderer.width, panel->renderer.height, whole_tick / floor_tick);
+    for (const measured_drawing& d : drawings)
+        std::printf("tick_vs_floor_%s %dx%d@44100 %.3f\n", d.name, panel->renderer.width, panel->renderer.height,
+                    median(d.times) / floor_tick);
     std::printf("idle_tick %.0f ns (time unchanged: window procedure, playback time, compare)\n", idle_tick * 1e9);
     std::printf("timer_loop_floor_cpu_per_second %dx%d %.4f s (a 10 ms timer doing the floor's work, 5 s)\n",
                 panel->renderer.width, panel->renderer.height, timer_loop_cpu_per_second(*floor, 5.0));

@@ -1,0 +1,174 @@
+// The frame update of the DLL's own i686 code under Wine, with each drawing, against its floor
+// measured in the same run, as tick_bench's: one scan of the spectrum's floats for a maximum
+// (max_scan, i686 code as the DLL's) and one fill of the bitmap's pixels in 16-byte stores.
+// Prints per drawing and case
+// `frame_vs_floor_i686_<drawing> <width>x<height>@<rate> <ratio> allocs_per_frame <n>`, and
+// `frame_vs_vector_floor_i686_<drawing> ...` against a stricter floor whose scan is in 16-byte
+// vectors too.
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "bench/max_scan.h"
+#include "bench/win32/floor_work.h"
+#include "engine/spectrum_renderer.h"
+#include "host/service_lookup.h"
+#include "standins/ready_spectrum.h"
+#include "standins/service_registry.h"
+#include "tests/support/import_patch.h"
+
+namespace {
+double seconds_now() {
+    LARGE_INTEGER count, frequency;
+    QueryPerformanceCounter(&count);
+    QueryPerformanceFrequency(&frequency);
+    return double(count.QuadPart) / double(frequency.QuadPart);
+}
+
+// Heap allocations of this program's code, counted at its imports of the C runtime.
+long allocations = 0;
+void*(__cdecl* real_malloc)(size_t);
+void*(__cdecl* real_calloc)(size_t, size_t);
+void*(__cdecl* real_realloc)(void*, size_t);
+void* __cdecl counting_malloc(size_t size) {
+    ++allocations;
+    return real_malloc(size);
+}
+void* __cdecl counting_calloc(size_t count, size_t size) {
+    ++allocations;
+    return real_calloc(count, size);
+}
+void* __cdecl counting_realloc(void* block, size_t size) {
+    ++allocations;
+    return real_realloc(block, size);
+}
+
+struct frame_case {
+    int32_t width, height;
+    uint32_t rate, channels;
+    std::string name() const {
+        return std::to_string(width) + "x" + std::to_string(height) + "@" + std::to_string(rate);
+    }
+};
+const frame_case cases[] = {
+    {256, 16, 44100, 2},
+    {1000, 64, 44100, 2},
+    {20000, 64, 192000, 2},  // wide enough that every zone is capped by its bins
+};
+
+struct measured_drawing {
+    const char* name;
+    frame_drawer drawer;
+};
+const measured_drawing drawings[] = {{"plain", draw_frame_plain}, {"mmx", draw_frame_mmx}, {"sse2", draw_frame_sse2}};
+
+struct renderer_fixture {
+    explicit renderer_fixture(const frame_case& c) {
+        stream = ready_spectrum_stream::make(c.rate, c.channels, 0.01);  // 10 ms further per frame
+        registry.add(vis_service_class,
+                     [this] { return static_cast<counted_object*>(ready_spectrum_service::make(stream).detach()); });
+        set_current_host_api(&registry);
+        renderer_set_defaults(renderer);
+        renderer_init(renderer);
+        renderer_resize(renderer, c.width, c.height);
+        renderer_update(renderer, false);  // the first spectrum sets the rate and the layout
+        renderer_update(renderer, false);
+    }
+    ~renderer_fixture() {
+        renderer_free(renderer);
+        set_current_host_api(nullptr);
+    }
+    service_registry registry;
+    counted_ptr<ready_spectrum_stream> stream;
+    spectrum_renderer renderer;
+};
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// Seconds per call of `run`, in rounds of about 20 ms; the median round counts.
+template <class F>
+double seconds_per_call(F&& run, int calls_per_round, int rounds) {
+    std::vector<double> times;
+    for (int round = 0; round < rounds; ++round) {
+        const double start = seconds_now();
+        for (int i = 0; i < calls_per_round; ++i) run();
+        times.push_back((seconds_now() - start) / calls_per_round);
+    }
+    return median(times);
+}
+}  // namespace
+
+int main() {
+    const HMODULE self = GetModuleHandleW(nullptr);
+    import_patch malloc_patch(self, "msvcrt.dll", "malloc", reinterpret_cast<void*>(&counting_malloc));
+    import_patch calloc_patch(self, "msvcrt.dll", "calloc", reinterpret_cast<void*>(&counting_calloc));
+    import_patch realloc_patch(self, "msvcrt.dll", "realloc", reinterpret_cast<void*>(&counting_realloc));
+    real_malloc = malloc_patch.original<decltype(real_malloc)>();
+    real_calloc = calloc_patch.original<decltype(real_calloc)>();
+    real_realloc = realloc_patch.original<decltype(real_realloc)>();
+    if (!malloc_patch.active()) std::printf("(allocations not counted: no malloc import)\n");
+
+    const int rounds = 15;
+    for (const frame_case& c : cases) {
+        renderer_fixture f(c);
+        spectrum_renderer& r = f.renderer;
+        const uint32_t pixel_count = uint32_t(r.bitmap_width * r.bitmap_height);
+        std::vector<uint32_t> pixels(pixel_count);
+        const std::vector<float> values(r.block.data(), r.block.data() + r.block.data_size());
+        auto floor = [&] {
+            const float peak = max_scan(values.data(), uint32_t(values.size()));
+            fill_pixels(pixels.data(), pixels.size(), peak > 0.5f ? 0x00FFFFFFu : 0u);
+            __asm__ volatile("" : : "r"(pixels.data()) : "memory");
+        };
+        auto vector_floor = [&] {
+            const float peak = scan_peak(values.data(), uint32_t(values.size()));
+            fill_pixels(pixels.data(), pixels.size(), peak > 0.5f ? 0x00FFFFFFu : 0u);
+            __asm__ volatile("" : : "r"(pixels.data()) : "memory");
+        };
+        // About 20 ms a round, from one timed call of the floor.
+        const double once = seconds_per_call(floor, 50, 3);
+        const int calls = std::max(10, int(0.02 / std::max(once, 1e-7)));
+        double times[std::size(drawings)] = {};
+        long allocations_of[std::size(drawings)] = {};
+        for (size_t d = 0; d < std::size(drawings); ++d) {
+            r.draw_frame = drawings[d].drawer;
+            renderer_update(r, false);
+            const long before = allocations;
+            const int frames = std::max(2, calls / 4);
+            for (int i = 0; i < frames; ++i) renderer_update(r, false);
+            allocations_of[d] = (allocations - before) / frames;
+        }
+        // Drawings and floor in turn, so that all see the same machine.
+        std::vector<std::vector<double>> drawing_rounds(std::size(drawings));
+        std::vector<double> floor_rounds, vector_floor_rounds;
+        for (int round = 0; round < rounds; ++round) {
+            for (size_t d = 0; d < std::size(drawings); ++d) {
+                r.draw_frame = drawings[d].drawer;
+                drawing_rounds[d].push_back(seconds_per_call([&] { renderer_update(r, false); }, std::max(4, calls / 4), 1));
+            }
+            floor_rounds.push_back(seconds_per_call(floor, calls, 1));
+            vector_floor_rounds.push_back(seconds_per_call(vector_floor, calls, 1));
+        }
+        const double floor_time = median(floor_rounds), vector_floor_time = median(vector_floor_rounds);
+        std::printf("frame_floor_i686 %s %.2f us (scan of %u floats, fill of %u pixels)\n", c.name().c_str(),
+                    floor_time * 1e6, uint32_t(values.size()), pixel_count);
+        std::printf("frame_vector_floor_i686 %s %.2f us\n", c.name().c_str(), vector_floor_time * 1e6);
+        for (size_t d = 0; d < std::size(drawings); ++d) {
+            times[d] = median(drawing_rounds[d]);
+            std::printf("frame_i686_%s %s %.2f us\n", drawings[d].name, c.name().c_str(), times[d] * 1e6);
+        }
+        for (size_t d = 0; d < std::size(drawings); ++d)
+            std::printf("frame_vs_floor_i686_%s %s %.2f allocs_per_frame %ld\n", drawings[d].name, c.name().c_str(),
+                        times[d] / floor_time, allocations_of[d]);
+        for (size_t d = 0; d < std::size(drawings); ++d)
+            std::printf("frame_vs_vector_floor_i686_%s %s %.2f\n", drawings[d].name, c.name().c_str(),
+                        times[d] / vector_floor_time);
+    }
+    return 0;
+}
