@@ -53,6 +53,10 @@ inline uint32_t bar_height(uint32_t peak, float_parts level_scale, uint32_t rows
     const float_parts p = parts_of(peak);
     const uint64_t count = uint64_t(p.count) * level_scale.count;  // below 2^48: one 32-bit multiply
     const int32_t exponent = p.exponent + level_scale.exponent;
+    if (exponent <= -32 && exponent > -64) {  // the usual case: only the product's top word counts
+        const uint32_t height = uint32_t(count >> 32) >> (-exponent - 32);
+        return height < rows ? height : rows;
+    }
     uint64_t height;
     if (count == 0) height = 0;
     else if (exponent < 0) height = exponent <= -64 ? 0 : count >> -exponent;
