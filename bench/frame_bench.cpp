@@ -13,50 +13,10 @@
 #include <vector>
 
 #include "bench/allocation_counter.h"
+#include "bench/frame_cases.h"
 #include "bench/max_scan.h"
-#include "engine/spectrum_renderer.h"
-#include "host/service_lookup.h"
-#include "standins/ready_spectrum.h"
-#include "standins/service_registry.h"
-#include "tests/support/recording_gdi.h"
 
 namespace {
-
-struct frame_case {
-    int32_t width, height;
-    uint32_t rate, channels;
-    std::string name() const {
-        return std::to_string(width) + "x" + std::to_string(height) + "@" + std::to_string(rate);
-    }
-};
-
-const frame_case cases[] = {
-    {256, 16, 44100, 2},
-    {1000, 64, 44100, 2},
-    {20000, 64, 192000, 2},  // wide enough that every zone is capped by its bins
-};
-
-struct renderer_fixture {
-    explicit renderer_fixture(const frame_case& c) {
-        recording_gdi::reset();
-        stream = ready_spectrum_stream::make(c.rate, c.channels, 0.01);  // 10 ms further per frame
-        registry.add(vis_service_class,
-                     [this] { return static_cast<counted_object*>(ready_spectrum_service::make(stream).detach()); });
-        set_current_host_api(&registry);
-        renderer_set_defaults(renderer);
-        renderer_init(renderer);
-        renderer_resize(renderer, c.width, c.height);
-        renderer_update(renderer, false);  // the first spectrum sets the rate and the layout
-        renderer_update(renderer, false);
-    }
-    ~renderer_fixture() {
-        renderer_free(renderer);
-        set_current_host_api(nullptr);
-    }
-    service_registry registry;
-    counted_ptr<ready_spectrum_stream> stream;
-    spectrum_renderer renderer;
-};
 
 // The drawings measured, each against the same floor.
 struct measured_drawing {
@@ -121,7 +81,7 @@ public:
 }  // namespace
 
 int main(int argc, char** argv) {
-    for (const frame_case& c : cases) {
+    for (const frame_case& c : frame_cases) {
         for (const measured_drawing& d : drawings)
             benchmark::RegisterBenchmark((std::string(d.benchmark) + "/" + c.name()).c_str(),
                                          [&c, &d](benchmark::State& state) { frame_update(state, c, d); });
@@ -141,7 +101,7 @@ int main(int argc, char** argv) {
     figure_reporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     for (const measured_drawing& d : drawings)
-        for (const frame_case& c : cases) {
+        for (const frame_case& c : frame_cases) {
             const std::string drawing = std::string(d.benchmark) + "/" + c.name(), floor = "frame_floor/" + c.name();
             if (!median_ns.count(drawing) || !median_ns.count(floor)) continue;
             std::printf("%s %s %.2f allocs_per_frame %g\n", d.figure, c.name().c_str(),

@@ -12,22 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "bench/frame_cases.h"
 #include "bench/max_scan.h"
+#include "bench/win32/clock.h"
 #include "bench/win32/floor_work.h"
-#include "engine/spectrum_renderer.h"
-#include "host/service_lookup.h"
-#include "standins/ready_spectrum.h"
-#include "standins/service_registry.h"
 #include "tests/support/import_patch.h"
 
 namespace {
-double seconds_now() {
-    LARGE_INTEGER count, frequency;
-    QueryPerformanceCounter(&count);
-    QueryPerformanceFrequency(&frequency);
-    return double(count.QuadPart) / double(frequency.QuadPart);
-}
-
 // Heap allocations of this program's code, counted at its imports of the C runtime.
 long allocations = 0;
 void*(__cdecl* real_malloc)(size_t);
@@ -46,50 +37,11 @@ void* __cdecl counting_realloc(void* block, size_t size) {
     return real_realloc(block, size);
 }
 
-struct frame_case {
-    int32_t width, height;
-    uint32_t rate, channels;
-    std::string name() const {
-        return std::to_string(width) + "x" + std::to_string(height) + "@" + std::to_string(rate);
-    }
-};
-const frame_case cases[] = {
-    {256, 16, 44100, 2},
-    {1000, 64, 44100, 2},
-    {20000, 64, 192000, 2},  // wide enough that every zone is capped by its bins
-};
-
 struct measured_drawing {
     const char* name;
     frame_drawer drawer;
 };
 const measured_drawing drawings[] = {{"plain", draw_frame_plain}, {"mmx", draw_frame_mmx}, {"sse2", draw_frame_sse2}};
-
-struct renderer_fixture {
-    explicit renderer_fixture(const frame_case& c) {
-        stream = ready_spectrum_stream::make(c.rate, c.channels, 0.01);  // 10 ms further per frame
-        registry.add(vis_service_class,
-                     [this] { return static_cast<counted_object*>(ready_spectrum_service::make(stream).detach()); });
-        set_current_host_api(&registry);
-        renderer_set_defaults(renderer);
-        renderer_init(renderer);
-        renderer_resize(renderer, c.width, c.height);
-        renderer_update(renderer, false);  // the first spectrum sets the rate and the layout
-        renderer_update(renderer, false);
-    }
-    ~renderer_fixture() {
-        renderer_free(renderer);
-        set_current_host_api(nullptr);
-    }
-    service_registry registry;
-    counted_ptr<ready_spectrum_stream> stream;
-    spectrum_renderer renderer;
-};
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 // Seconds per call of `run`, in rounds of about 20 ms; the median round counts.
 template <class F>
@@ -115,7 +67,7 @@ int main() {
     if (!malloc_patch.active()) std::printf("(allocations not counted: no malloc import)\n");
 
     const int rounds = 15;
-    for (const frame_case& c : cases) {
+    for (const frame_case& c : frame_cases) {
         renderer_fixture f(c);
         spectrum_renderer& r = f.renderer;
         const uint32_t pixel_count = uint32_t(r.bitmap_width * r.bitmap_height);

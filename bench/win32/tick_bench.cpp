@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bench/max_scan.h"
+#include "bench/win32/clock.h"
 #include "bench/win32/floor_work.h"
 #include "engine/win32/dib_info.h"
 #include "host/module_state.h"
@@ -22,13 +23,6 @@
 #include "host/service_lookup.h"
 
 namespace {
-double seconds_now() {
-    LARGE_INTEGER count, frequency;
-    QueryPerformanceCounter(&count);
-    QueryPerformanceFrequency(&frequency);
-    return double(count.QuadPart) / double(frequency.QuadPart);
-}
-
 // The least a tick can do to show a spectrum: its own DIB of the panel's bitmap size.
 class tick_floor {
 public:
@@ -91,11 +85,6 @@ double timer_loop_cpu_per_second(tick_floor& floor, double seconds) {
     KillTimer(nullptr, end);
     timer_floor = nullptr;
     return cpu / elapsed;
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 LRESULT CALLBACK parent_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
