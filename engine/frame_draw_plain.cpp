@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstring>
 
 #include "engine/bar_arithmetic.h"
 #include "engine/frame_draw_steps.h"

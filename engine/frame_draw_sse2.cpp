@@ -7,7 +7,6 @@
 
 #if NELK_HAS_SSE2_DRAWING
 #include <algorithm>
-#include <cstring>
 
 #include "engine/frame_draw_steps.h"
 
@@ -17,7 +16,6 @@
 #include <emmintrin.h>
 
 namespace {
-using frame_draw_steps::fill_background_rows;
 
 double min_of(double a, double b) { return a < b ? a : b; }
 
