@@ -203,12 +203,7 @@ LRESULT spectrum_panel::handle_message(HWND window_of_message, UINT message, WPA
     case WM_SIZE: on_size(LOWORD(lparam), HIWORD(lparam)); break;
     case WM_PAINT: on_paint(window_of_message); break;
     case WM_ERASEBKGND: return 1;
-    case WM_TIMER:
-        // The spectrum tick answers 0 itself: DefWindowProcW does nothing for WM_TIMER, and
-        // the call would be most of an idle tick's cost where user32 calls are system calls.
-        if (wparam != ID_TIMER_SPECTRUM) break;
-        on_timer(window_of_message, wparam);
-        return 0;
+    case WM_TIMER: on_timer(window_of_message, wparam); break;
     default: break;
     }
     return DefWindowProcW(window_of_message, message, wparam, lparam);

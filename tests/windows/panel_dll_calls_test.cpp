@@ -37,7 +37,6 @@ struct recorded_calls {
     std::vector<std::pair<HWND, HDC>> release_dcs;
     std::vector<blit_call> blits;
     std::vector<void*> frees;
-    std::vector<std::pair<UINT, WPARAM>> default_procedures;  // message and wparam
 } calls;
 
 decltype(&SetTimer) real_set_timer;
@@ -46,7 +45,6 @@ decltype(&GetDC) real_get_dc;
 decltype(&ReleaseDC) real_release_dc;
 decltype(&StretchBlt) real_stretch_blt;
 void(__cdecl* real_free)(void*);
-decltype(&DefWindowProcW) real_def_window_proc;
 
 UINT_PTR WINAPI recording_set_timer(HWND window, UINT_PTR id, UINT period, TIMERPROC procedure) {
     calls.set_timers.push_back({window, id, period, procedure});
@@ -70,10 +68,6 @@ BOOL WINAPI recording_stretch_blt(HDC target, int x, int y, int width, int heigh
         {target, x, y, width, height, source, source_x, source_y, source_width, source_height, operation});
     return real_stretch_blt(target, x, y, width, height, source, source_x, source_y, source_width, source_height,
                             operation);
-}
-LRESULT WINAPI recording_def_window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-    calls.default_procedures.emplace_back(message, wparam);
-    return real_def_window_proc(window, message, wparam, lparam);
 }
 void __cdecl recording_free(void* block) {
     calls.frees.push_back(block);
@@ -113,7 +107,6 @@ protected:
         redirect(patches, module, "user32.dll", "ReleaseDC", &recording_release_dc, real_release_dc);
         redirect(patches, module, "gdi32.dll", "StretchBlt", &recording_stretch_blt, real_stretch_blt);
         redirect(patches, module, "msvcrt.dll", "free", &recording_free, real_free);
-        redirect(patches, module, "user32.dll", "DefWindowProcW", &recording_def_window_proc, real_def_window_proc);
         calls = {};
         panel = component.loader->create_panel();
         ASSERT_TRUE(panel);
@@ -201,19 +194,6 @@ TEST_F(PanelDllCallsTest, TicksBlitOnlyWhenTheUpdateAnsweredTrue) {
                   (std::vector<int>{0, 0, 254, 62}));
         EXPECT_EQ(b.operation, DWORD(SRCCOPY));
     }
-}
-
-TEST_F(PanelDllCallsTest, TheSpectrumTickAnswersZeroWithoutTheDefaultProcedure) {
-    // DefWindowProcW does nothing for WM_TIMER; other timers still go to it.
-    HWND window = component.open_window(*panel, shared_parent(), {0, 0, 120, 40});
-    ASSERT_NE(window, nullptr);
-    component.player->stream->time = 1.0;
-    calls = {};
-    EXPECT_EQ(SendMessageW(window, WM_TIMER, spectrum_timer, 0), 0);
-    EXPECT_EQ(SendMessageW(window, WM_TIMER, spectrum_timer, 0), 0);  // idle: the time has not moved
-    EXPECT_TRUE(calls.default_procedures.empty());
-    SendMessageW(window, WM_TIMER, 1234, 0);
-    EXPECT_EQ(calls.default_procedures, (std::vector<std::pair<UINT, WPARAM>>{{WM_TIMER, 1234}}));
 }
 
 TEST_F(PanelDllCallsTest, MenuNodeFreesItselfExactlyWhenBitZeroOfTheFlagsIsSet) {
