@@ -110,6 +110,18 @@ const void* throw_info_of(host_raise kind) {
     }
 }
 
+namespace {
+// A frame of its own: Wine's msvcrt takes a raw rethrow record raised through a frame with a
+// try block for one raised inside a catch, and reads that catch's exception, which is none.
+[[noreturn]] __declspec(noinline) void rethrow_from_catch(int id) {
+    try {
+        raise_host_exception(host_raise::io_data_truncation, id);
+    } catch (...) {
+        throw;
+    }
+}
+}  // namespace
+
 void raise_host_exception(host_raise kind, int id) {
     if (kind == host_raise::seh_code) {
         const uintptr_t arguments[1] = {uintptr_t(id)};
@@ -117,13 +129,7 @@ void raise_host_exception(host_raise kind, int id) {
         for (;;) {}  // not continuable
     }
     if (kind == host_raise::hand_rethrow) raise_by_hand(0, nullptr);
-    if (kind == host_raise::rethrow_in_catch) {
-        try {
-            raise_host_exception(host_raise::io_data_truncation, id);
-        } catch (...) {
-            throw;
-        }
-    }
+    if (kind == host_raise::rethrow_in_catch) rethrow_from_catch(id);
     // Built in this frame and not destroyed by it: whoever catches it destroys it.
     alignas(host_exception) unsigned char storage[sizeof(host_exception)];
     host_exception* object = new (storage) host_exception("host stream failure", id);
