@@ -469,50 +469,32 @@ void note_caught(caught_bad_alloc& seen, const Exception& e, bool copied) {
     seen.free_flag = e.free_flag();
 }
 
+// Runs `body` under a catch of `Caught`; `copied`: a catch by value; `typed`: e is a
+// std::exception whose type is asked for.
+template <class Caught, bool copied, bool typed = !copied, class Body>
+void catch_as(caught_bad_alloc& seen, Body& body) {
+    try {
+        body();
+    } catch (Caught e) {
+        note_caught(seen, e, copied);
+        if constexpr (typed) note_type(seen, e);
+    }
+}
+
 // Runs `body` under a real catch of the given type.
 template <class Body>
 caught_bad_alloc catch_from(catch_how how, Body&& body) {
     caught_bad_alloc seen;
     const int freed_before = eh_log.texts_freed;
     switch (how) {
-    case catch_how::bad_alloc:
-        try {
-            body();
-        } catch (std::bad_alloc& e) {
-            note_caught(seen, e, false);
-            note_type(seen, e);
-        }
-        break;
-    case catch_how::bad_alloc_by_value:
-        try {
-            body();
-        } catch (std::bad_alloc e) {
-            note_caught(seen, e, true);
-        }
-        break;
-    case catch_how::exception:
-        try {
-            body();
-        } catch (std::exception& e) {
-            note_caught(seen, e, false);
-            note_type(seen, e);
-        }
-        break;
-    case catch_how::exception_by_value:
-        try {
-            body();
-        } catch (std::exception e) {
-            note_caught(seen, e, true);
-        }
-        break;
+    case catch_how::bad_alloc: catch_as<std::bad_alloc&, false>(seen, body); break;
+    case catch_how::bad_alloc_by_value: catch_as<std::bad_alloc, true>(seen, body); break;
+    case catch_how::exception: catch_as<std::exception&, false>(seen, body); break;
+    case catch_how::exception_by_value: catch_as<std::exception, true>(seen, body); break;
     case catch_how::global_exception:
         try {
-            try {
-                body();
-            } catch (::exception& e) {
-                note_caught(seen, e, false);
-            }
-        } catch (...) {  // missed by the catch above: "nothing caught"
+            catch_as<::exception&, false, false>(seen, body);
+        } catch (...) {  // missed by that catch: "nothing caught"
         }
         break;
     }
