@@ -11,9 +11,9 @@
 // unwinds the host's frames up to ours (RtlUnwind), destroys the exception object with the
 // throw-info's destructor and resumes after the call, which then raises exception_in_host.
 // A rethrow (`throw;` in a host's catch block) is raised by Microsoft's runtimes with neither
-// object nor throw-info: the runtime keeps the exception in its own per-thread data and
-// destroys it itself, so nothing is destroyed here, and since the player's exceptions all
-// derive from std::exception it counts as one of that family.
+// object nor throw-info: the runtime finds the exception in its own per-thread data, and the
+// object is that runtime's, so nothing is destroyed here. Its type cannot be read from the
+// record; the player's exceptions all derive from std::exception, so it counts as that family.
 // Every other exception, C++ of another type or plain SEH, is left untouched to the handlers
 // further up the chain. g++ exceptions (a host built with g++, such as our stand-ins) are
 // caught inside the frame, since the assembly frame has no unwind tables, and raised again

@@ -280,6 +280,8 @@ void run_raise_case(const raise_case& c, host_raise kind, int good_rounds, int i
                                 eh_log.destroyed - before.destroyed);
         if (ok && eh_log.frames_unwound != before.frames_unwound + 1)
             ok = false, sprintf(why, "host frames unwound %d", eh_log.frames_unwound - before.frames_unwound);
+        if (kind == host_raise::rethrow_in_catch)
+            printf("  %s: host object made %d, destroyed %d\n", name, eh_log.constructed - before.constructed, destroyed);
     }
     if (ok) {
         ok = c.round(f, c.op, false, why);
