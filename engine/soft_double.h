@@ -97,7 +97,8 @@ constexpr soft_double soft_negated(soft_double value) {
     return value;
 }
 
-constexpr soft_double soft_add(soft_double a, soft_double b) {
+// The operations stay out of line: inlined, each call site would carry a copy of its rounding.
+[[gnu::noinline]] constexpr soft_double soft_add(soft_double a, soft_double b) {
     if (a.significand == 0) return b.significand == 0 ? soft_double{0, 0, a.negative && b.negative} : b;
     if (b.significand == 0) return a;
     if (a.exponent < b.exponent || (a.exponent == b.exponent && a.significand < b.significand)) std::swap(a, b);
@@ -114,7 +115,7 @@ constexpr soft_double soft_add(soft_double a, soft_double b) {
 
 constexpr soft_double soft_sub(soft_double a, soft_double b) { return soft_add(a, soft_negated(b)); }
 
-constexpr soft_double soft_mul(soft_double a, soft_double b) {
+[[gnu::noinline]] constexpr soft_double soft_mul(soft_double a, soft_double b) {
     const bool negative = a.negative != b.negative;
     if (a.significand == 0 || b.significand == 0) return {0, 0, negative};
     const uint64_t a1 = a.significand >> 32, a0 = a.significand & 0xFFFFFFFF;
@@ -127,13 +128,14 @@ constexpr soft_double soft_mul(soft_double a, soft_double b) {
 }
 
 // a / divisor, divisor at least 1: long division of significand * 2^64 in 32-bit steps.
-constexpr soft_double soft_div(soft_double a, uint32_t divisor) {
+[[gnu::noinline]] constexpr soft_double soft_div(soft_double a, uint32_t divisor) {
     if (a.significand == 0) return a;
+    // Each remainder from its quotient: one library division per step on 32-bit x86.
     const uint64_t high = a.significand / divisor;  // at least 2^20: the significand is at least 2^52
-    uint64_t rest = a.significand % divisor;
+    uint64_t rest = a.significand - high * divisor;
     const uint64_t q1 = (rest << 32) / divisor;
-    rest = (rest << 32) % divisor;
+    rest = (rest << 32) - q1 * divisor;
     const uint64_t q0 = (rest << 32) / divisor;
-    rest = (rest << 32) % divisor;
+    rest = (rest << 32) - q0 * divisor;
     return soft_double_detail::rounded_128(a.negative, a.exponent - 64, high, (q1 << 32) | q0, rest != 0);
 }
