@@ -1,23 +1,17 @@
 // The cost of the layout and the colour editor's conversions in the component's x87 build,
 // whose double steps run in integers: one layout (zones and end bins) at 1000 columns and at
-// 2000, 44100 Hz, and one conversion each way, averaged over every input the editor gives.
+// 2000, 44100 Hz, and one conversion each way, averaged over a spread of the editor's inputs.
 // Prints one line per figure.
 #include <windows.h>
 
 #include <cstdio>
 #include <vector>
 
+#include "bench/win32/seconds_now.h"
 #include "dialog/color_convert.h"
 #include "engine/column_layout.h"
 
 namespace {
-double seconds_now() {
-    LARGE_INTEGER count, frequency;
-    QueryPerformanceCounter(&count);
-    QueryPerformanceFrequency(&frequency);
-    return double(count.QuadPart) / double(frequency.QuadPart);
-}
-
 volatile uint32_t sink;
 
 double layout_microseconds(int32_t width, uint32_t rate) {

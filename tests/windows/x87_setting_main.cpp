@@ -1,27 +1,17 @@
 // Runs the tests with the x87 unit at the precision and rounding given on the command line
 // (--x87=PRECISION,ROUNDING: 24, 53 or 64 bits; nearest, down, up or zero), by default at 53-bit
 // precision rounding to nearest, the player's setting. The control word is loaded directly:
-// the runtime's _controlfp would set SSE rounding too, which the SSE2 models rely on being to
-// nearest. The tests fail when anything left the control word changed.
+// SSE rounding stays to nearest, which the SSE2 models rely on. The tests fail when anything
+// left the control word changed.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstring>
 #include <string>
 
-namespace {
-uint16_t x87_control_word() {
-    uint16_t word;
-    __asm__ volatile("fnstcw %0" : "=m"(word));
-    return word;
-}
-void set_x87_control_word(uint16_t word) { __asm__ volatile("fldcw %0" : : "m"(word)); }
-uint32_t mxcsr() {
-    uint32_t word;
-    __asm__ volatile("stmxcsr %0" : "=m"(word));
-    return word;
-}
+#include "tests/support/control_words.h"
 
+namespace {
 // Precision control is bits 8-9, rounding control bits 10-11.
 bool parse_setting(const std::string& text, uint16_t& bits) {
     const size_t comma = text.find(',');
