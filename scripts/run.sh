@@ -6,16 +6,13 @@
 # With a display the preview opens a window; without one it renders frames under Xvfb into
 # out/preview-frames and names the folder (a timed run, --run-for, plays in a window there).
 # With NELK_PREVIEW_EXE set, that program is run as it stands on the Wine display already
-# there, with nothing set up or built (for the tests).
+# there (NELK_PREVIEW_WINE_DISPLAY, else DISPLAY), with nothing set up or built (for the tests).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 formats="WAV, OGG Vorbis, FLAC or MP3"
 usage_line="usage: bash scripts/run.sh [options] [file.wav | file.ogg | file.oga | file.flac | file.mp3]"
 
-# Wine turns arguments and file names into UTF-16 through the Unix locale: a UTF-8 one keeps
-# every name whole.
-utf8_locale=$(locale -a 2>/dev/null | grep -i -m 1 -E '^(C|en_US)\.utf-?8$' || true)
-[ -z "$utf8_locale" ] || export LC_ALL="$utf8_locale"
+source "$root/scripts/utf8-locale.sh"
 
 scratch=$(mktemp -d)
 decoder=
@@ -106,7 +103,7 @@ done
 
 if [ -n "${NELK_PREVIEW_EXE:-}" ]; then
   preview=$NELK_PREVIEW_EXE
-  run_preview() { "$root/cmake/wine-run.sh" "$preview" "$@"; }
+  run_preview() { DISPLAY=${NELK_PREVIEW_WINE_DISPLAY:-${DISPLAY:-}} "$root/cmake/wine-run.sh" "$preview" "$@"; }
 else
   "$root/scripts/setup.sh" >/dev/null
   "$root/scripts/build-windows.sh" nelk_preview
@@ -123,11 +120,11 @@ fi
 if [ "$wants_help" -eq 1 ]; then
   # The preview's own help, under run.sh's usage line: nothing is played or rendered.
   echo "$usage_line"
-  "$root/cmake/wine-run.sh" "$preview" --help | sed 1d
+  run_preview --help | sed 1d
   exit 0
 fi
 status=0
-if [ -n "${DISPLAY:-}" ] || [ "$headless_given" -eq 1 ] || [ "$timed" -eq 1 ] || [ -n "${NELK_PREVIEW_EXE:-}" ]; then
+if [ -n "${DISPLAY:-}" ] || [ "$headless_given" -eq 1 ] || [ "$timed" -eq 1 ]; then
   run_preview "${args[@]}" || status=$?
 else
   out=$root/out/preview-frames

@@ -108,7 +108,9 @@ check "a damaged settings file gives the reading defaults" \
   test "$(python3 -c 'import sys; print(open(sys.argv[1], "rb").read().hex())' "$work/damaged.bin")" = \
        "1000000002000000ffb1b1004800000001000000"
 
-# Other audio files go through scripts/run.sh, which has sox decode them into a WAV file.
+# Other audio files go through scripts/run.sh, which has sox decode them into a pipe the
+# preview reads. What no audio decodes from is refused (files cut and damaged otherwise are
+# in files_test.sh).
 run_sh() { NELK_PREVIEW_EXE="$bin/nelk_preview.exe" bash "$here/../../scripts/run.sh" "$@"; }
 for kind in ogg flac mp3; do
   sox -n -r 44100 -c 2 "$work/tone.$kind" synth 1 sine 1000 vol 0.9 2>/dev/null
@@ -119,9 +121,8 @@ for kind in ogg flac mp3; do
 done
 head -c 300 /dev/urandom >"$work/noise.mp3"
 head -c "$(($(stat -c %s "$work/tone.ogg") / 2))" "$work/tone.ogg" >"$work/cut.ogg"
-head -c "$(($(stat -c %s "$work/tone.flac") / 2))" "$work/tone.flac" >"$work/cut.flac"
 printf 'not audio' >"$work/notes.txt"
-for bad in noise.mp3 cut.ogg cut.flac notes.txt absent.ogg; do
+for bad in noise.mp3 cut.ogg notes.txt absent.ogg; do
   run_sh "$work/$bad" --headless "$(win "$work/bad-$bad")" >"$work/bad-$bad.out" 2>&1
   check "run.sh refuses $bad with exit code 1" test $? -eq 1
   check "naming the file and the problem" grep -q "cannot play $work/$bad: ." "$work/bad-$bad.out"
