@@ -106,7 +106,7 @@ if [ -n "${NELK_PREVIEW_EXE:-}" ]; then
   run_preview() { DISPLAY=${NELK_PREVIEW_WINE_DISPLAY:-${DISPLAY:-}} "$root/cmake/wine-run.sh" "$preview" "$@"; }
 else
   "$root/scripts/setup.sh" >/dev/null
-  "$root/scripts/build-windows.sh" nelk_preview
+  "$root/scripts/build-windows.sh" nelk_preview >&2  # stdout is the preview's alone
   preview=$root/build/windows/bin/nelk_preview.exe
   run_preview() {
     if [ -n "${DISPLAY:-}" ]; then
