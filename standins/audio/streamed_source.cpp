@@ -40,10 +40,7 @@ std::shared_ptr<streamed_source> streamed_source::open(std::unique_ptr<byte_inpu
     return source;
 }
 
-uint64_t streamed_source::frames() const {
-    std::lock_guard hold(lock_);
-    return pass_frames_;
-}
+uint64_t streamed_source::frames() const { return pass_frames_; }
 
 size_t streamed_source::window_frames() const {
     std::lock_guard hold(lock_);
@@ -76,7 +73,7 @@ void streamed_source::decode_more(size_t wanted) const {
                 const uint64_t slack =
                     options_.length_estimated ? std::max<uint64_t>(format_.sample_rate, claimed / 50) : 0;
                 if (claimed > pass_frames_ + slack && options_.notice)
-                    options_.notice("ends early at " + minutes_and_seconds(double(pass_frames_) / format_.sample_rate));
+                    options_.notice("ends early at " + minutes_and_seconds(double(pass_frames_.load()) / format_.sample_rate));
             }
             if (pass_frames_ == 0 || !restart_input()) {
                 dead_ = true;

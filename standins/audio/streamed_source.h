@@ -3,6 +3,7 @@
 // frames, so that memory stays the same for a track of any length. Frames are numbered from
 // the start of playback across the loop's passes; at the end of a pass the input starts
 // again. Reading frames behind the window starts the input again and decodes forward.
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -54,7 +55,9 @@ private:
     mutable int64_t decoded_end_ = 0;    // the frame after the last one decoded
     mutable int64_t held_ = 0;           // frames of the ring in use, ending at decoded_end_
     mutable int64_t pass_start_ = 0;     // the frame where the input's current pass began
-    mutable uint64_t pass_frames_ = 0;   // 0 until the first pass has ended
+    // 0 until the first pass has ended; read without the lock, which a read waiting on its
+    // input holds.
+    mutable std::atomic<uint64_t> pass_frames_ = 0;
     mutable bool dead_ = false;          // the input cannot go on: silence from here
     mutable std::vector<float> chunk_;
 };

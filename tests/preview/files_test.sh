@@ -4,20 +4,10 @@
 # memory as a three-minute one. Wine's sound drivers are off for the whole run, as in
 # preview_test.sh.
 # Usage: files_test.sh <folder of nelk_preview.exe> <scratch folder>
-set -uo pipefail
-here=$(cd "$(dirname "$0")" && pwd)
-if [ -z "${NELK_PREVIEW_TEST_SILENT:-}" ]; then
-  NELK_PREVIEW_TEST_SILENT=1 exec "$here/without_sound.sh" bash "$0" "$@"
-fi
-bin=$1
-work=$2
-rm -rf "$work" && mkdir -p "$work"
-source "$here/checks.sh"
+source "$(dirname "$0")/silent_start.sh"
 source "$here/../../scripts/utf8-locale.sh"
 # Names relative to here, as a user types them.
 cd "$work" || exit 1
-preview() { "$here/../../cmake/wine-run.sh" "$bin/nelk_preview.exe" "$@"; }
-run_sh() { NELK_PREVIEW_EXE="$bin/nelk_preview.exe" bash "$here/../../scripts/run.sh" "$@"; }
 lit_pixels() { python3 "$here/png_pixels.py" "$1" 2>/dev/null | cut -d" " -f3; }
 settings_file red.bin 0 0x000000FF 0 0
 

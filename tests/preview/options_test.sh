@@ -3,19 +3,9 @@
 # smallest, headless; the console's lines and paths; run.sh's usage and --help; --run-for's
 # figure with and without a display. Wine's sound drivers are off, as in preview_test.sh.
 # Usage: options_test.sh <folder of nelk_preview.exe> <scratch folder>
-set -uo pipefail
-here=$(cd "$(dirname "$0")" && pwd)
-if [ -z "${NELK_PREVIEW_TEST_SILENT:-}" ]; then
-  NELK_PREVIEW_TEST_SILENT=1 exec "$here/without_sound.sh" bash "$0" "$@"
-fi
-bin=$1
-work=$2
-rm -rf "$work" && mkdir -p "$work"
-source "$here/checks.sh"
+source "$(dirname "$0")/silent_start.sh"
 source "$here/../../scripts/utf8-locale.sh"
 cd "$work" || exit 1
-preview() { "$here/../../cmake/wine-run.sh" "$bin/nelk_preview.exe" "$@"; }
-run_sh() { NELK_PREVIEW_EXE="$bin/nelk_preview.exe" bash "$here/../../scripts/run.sh" "$@"; }
 settings_file red.bin 0 0x000000FF 0 0
 no_cr() { ! grep -q $'\r' "$1"; }
 

@@ -4,16 +4,7 @@
 # settings file kept between runs (also when it is damaged). Wine's sound drivers are switched
 # off for the whole run, so that a machine with sound takes the same path as CI.
 # Usage: preview_test.sh <folder of nelk_preview.exe> <scratch folder>
-set -uo pipefail
-here=$(cd "$(dirname "$0")" && pwd)
-if [ -z "${NELK_PREVIEW_TEST_SILENT:-}" ]; then
-  NELK_PREVIEW_TEST_SILENT=1 exec "$here/without_sound.sh" bash "$0" "$@"
-fi
-bin=$1
-work=$2
-rm -rf "$work" && mkdir -p "$work"
-source "$here/checks.sh"
-preview() { "$here/../../cmake/wine-run.sh" "$bin/nelk_preview.exe" "$@"; }
+source "$(dirname "$0")/silent_start.sh"
 win() { echo "Z:$1"; }
 
 # A file that is not a WAV, and one that is not there: a message and exit code 1.
@@ -111,7 +102,6 @@ check "a damaged settings file gives the reading defaults" \
 # Other audio files go through scripts/run.sh, which has sox decode them into a pipe the
 # preview reads. What no audio decodes from is refused (files cut and damaged otherwise are
 # in files_test.sh).
-run_sh() { NELK_PREVIEW_EXE="$bin/nelk_preview.exe" bash "$here/../../scripts/run.sh" "$@"; }
 for kind in ogg flac mp3; do
   sox -n -r 44100 -c 2 "$work/tone.$kind" synth 1 sine 1000 vol 0.9 2>/dev/null
   run_sh "$work/tone.$kind" --headless "$(win "$work/$kind")" --times 0.5 --size 400x100 --settings "$work/red.bin" >"$work/$kind.out" 2>&1
