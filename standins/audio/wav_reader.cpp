@@ -174,6 +174,8 @@ std::string wav_stream_reader::start() {
 
 size_t wav_stream_reader::read_frames(float* out, size_t count) {
     if (!until_end_) count = size_t(std::min<uint64_t>(count, data_left_ / block_align_));
+    // At most about a megabyte at a time, whatever the block align.
+    count = std::min<size_t>(count, std::max<size_t>(1, (size_t(1) << 20) / block_align_));
     if (count == 0) return 0;
     frame_bytes_.resize(count * block_align_);
     size_t got = 0;

@@ -14,8 +14,9 @@ settings_file red.bin 0 0x000000FF 0 0
 # Sources: a 1 kHz tone of 4 s in each format, and the damaged and odd files made from them.
 sox -n -r 44100 -c 2 -b 16 tone.wav synth 4 sine 1000 vol 0.9
 for kind in ogg flac; do sox tone.wav "tone.$kind"; done
-# As loud as sox makes it: clipped at encoding, and sox warns of clipping as it decodes.
-sox -n -r 44100 -c 2 loud.mp3 synth 4 pinknoise gain 30 2>/dev/null
+# The tone made louder than full scale: clipped at encoding, and sox warns of clipping as it
+# decodes it.
+sox -R -n -r 44100 -c 2 loud.mp3 synth 4 sine 1000 gain 12 2>/dev/null
 head -c 3000 tone.wav >cut.wav
 python3 -c "
 import struct, sys
