@@ -211,7 +211,6 @@ int run(const preview_options& options) {
     std::shared_ptr<const audio_source> audio = open_audio(options, error);
     if (!audio) {
         std::fprintf(stderr, "nelk_preview: cannot play %s: %s\n", shown_name(options).c_str(), error.c_str());
-
         return 1;
     }
     const bool headless = !options.output_dir.empty();
@@ -258,11 +257,11 @@ int run(const preview_options& options) {
         }
         ShowWindow(frame.window(), SW_SHOW);
         UpdateWindow(frame.window());
-        RECT client = {};
-        GetClientRect(frame.window(), &client);
-        if (headless && (client.right != options.width || client.bottom != options.height)) {
+        RECT drawn = {};
+        GetClientRect(frame.window(), &drawn);
+        if (headless && (drawn.right != options.width || drawn.bottom != options.height)) {
             std::fprintf(stderr, "nelk_preview: cannot render %dx%d headless (the frame came out %ldx%ld)\n",
-                         options.width, options.height, client.right, client.bottom);
+                         options.width, options.height, drawn.right, drawn.bottom);
             frame.remove_panels();
             return 1;
         }
