@@ -16,6 +16,7 @@ sox -n -r 44100 -c 2 -b 16 "$scratch/pink.wav" synth 20 pinknoise vol 0.5
 NELK_FORCE_XVFB=1 scripts/with-wine-display.sh bash -c '
   wine build/windows/bin/frame_bench_i686.exe
   wine build/windows/bin/tick_bench.exe
+  wine build/windows/bin/arithmetic_bench.exe
   # Frame client 1010 x 74: the panel window inside it has a client area of 1000 x 64.
   for file in "" "Z:$1/pink.wav"; do
     tests/preview/without_sound.sh wine build/windows/bin/nelk_preview.exe --size 1010x74 --run-for 10 \
