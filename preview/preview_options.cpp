@@ -10,8 +10,10 @@ const char preview_usage[] =
     "options:\n"
     "  --panels N            panels in the window, one above the other (1 to 8, default 1)\n"
     "  --size WxH            client size of the window (default 800x160)\n"
-    "  --gain G              multiplies the spectrum's magnitudes (default 1: a full-scale\n"
-    "                        sine reads 1.0; most music shows better at 8 to 16)\n"
+    "  --gain G              a fixed gain of the spectrum's magnitudes, which show on a scale\n"
+    "                        of 80 dB (at 1 a full-scale sine reaches four fifths of the\n"
+    "                        height); by default the gain is automatic: the loudest bar of\n"
+    "                        the last few seconds reaches four fifths of the height\n"
     "  --settings FILE       where the panels' settings are kept between runs\n"
     "                        (default nelk-preview-settings.bin)\n"
     "  --headless DIR        render frames into DIR as PNG files (frame_*.png, dialog.png,\n"
@@ -22,8 +24,9 @@ const char preview_usage[] =
     "                        and write it as dialog.png\n"
     "  --run-for SECONDS     play that long, print the CPU time used per second, exit\n"
     "sound goes to the system's output device; without one the preview runs silently.\n"
-    "keys in the window: Space pause/resume, S stop/play, + and - gain, Esc or Q quit.\n"
-    "the window's title shows the gain and the loudest magnitude of the last spectrum.\n"
+    "keys in the window: Space pause/resume, S stop/play, + and - a fixed gain 3 dB up and\n"
+    "down from the current one, A automatic gain, Esc or Q quit.\n"
+    "the window's title shows the gain, automatic or fixed, and the loudest level.\n"
     "right-click a panel for \"Configure...\".\n";
 
 namespace {
