@@ -13,7 +13,7 @@ const char preview_usage[] =
     "  --gain G              a fixed gain of the spectrum's magnitudes, which show on a scale\n"
     "                        of 80 dB (at 1 a full-scale sine reaches four fifths of the\n"
     "                        height); by default the gain is automatic: the loudest bar of\n"
-    "                        the last few seconds reaches four fifths of the height\n"
+    "                        the last few seconds stands at seven eighths of the height\n"
     "  --settings FILE       where the panels' settings are kept between runs\n"
     "                        (default nelk-preview-settings.bin)\n"
     "  --headless DIR        render frames into DIR as PNG files (frame_*.png, dialog.png,\n"

@@ -533,6 +533,20 @@ protected:
         set_current_host_api(nullptr);
         EXPECT_EQ(recording_gdi::live_dibs(), 0u);
     }
+    counted_ptr<vis_stream> open_stream() {
+        counted_ptr<vis_service> service;
+        get_single_service(registry, vis_service_class, service);
+        counted_ptr<vis_stream> stream;
+        service->open_stream(stream, 0);
+        return stream;
+    }
+    // The analyser's own magnitudes of the frames the stream takes at 1 s, before gain and scale.
+    std::vector<float> magnitudes_at_one_second() const {
+        spectrum_analyser analyser;
+        audio_block raw;
+        EXPECT_TRUE(analyser.analyse(*source, 48000, 2048, raw));
+        return std::vector<float>(raw.data(), raw.data() + raw.data_size());
+    }
     bool all_background_above_ticks() const {
         const uint32_t w = uint32_t(r.bitmap_width), h = uint32_t(r.bitmap_height);
         for (uint32_t i = 2 * w; i < w * h; ++i) if (r.pixels[i] != model_pixel(r.display_color)) return false;
@@ -556,10 +570,7 @@ float expected_level(float magnitude, float gain) {
 }
 
 TEST_F(AudioVisTest, StreamTimeFollowsTheClockRoundTheLoop) {
-    counted_ptr<vis_service> service;
-    get_single_service(registry, vis_service_class, service);
-    counted_ptr<vis_stream> stream;
-    service->open_stream(stream, 0);
+    counted_ptr<vis_stream> stream = open_stream();
     ASSERT_TRUE(stream);
     struct time_case {
         playback_state state;
@@ -616,23 +627,19 @@ TEST_F(AudioVisTest, PanelShowsTheSineHoldsWhilePausedAndClearsOnStop) {
 }
 
 TEST_F(AudioVisTest, FixedGainShowsMagnitudesInDecibelsLiveAndTheLoudestLevelIsKept) {
-    counted_ptr<vis_service> service;
-    get_single_service(registry, vis_service_class, service);
-    counted_ptr<vis_stream> stream;
-    service->open_stream(stream, 0);
-    spectrum_analyser analyser;
-    audio_block raw, block;
-    ASSERT_TRUE(analyser.analyse(*source, 48000, 2048, raw));
+    counted_ptr<vis_stream> stream = open_stream();
+    const std::vector<float> raw = magnitudes_at_one_second();
+    audio_block block;
     level->automatic = false;
     for (float gain : {1.0f, 4.0f, 0.001f}) {
         SCOPED_TRACE(gain);
         level->gain = gain;
         ASSERT_TRUE(stream->get_spectrum(block, 1.0, 2048));
-        ASSERT_EQ(block.data_size(), raw.data_size());
+        ASSERT_EQ(block.data_size(), raw.size());
         float loudest = 0.0f;
         for (uint32_t i = 0; i < block.data_size(); ++i) {
-            const float want = expected_level(raw.data()[i], gain);
-            EXPECT_NEAR(block.data()[i], want, 1e-5f) << "value " << i << " of magnitude " << raw.data()[i];
+            const float want = expected_level(raw[i], gain);
+            EXPECT_NEAR(block.data()[i], want, 1e-5f) << "value " << i << " of magnitude " << raw[i];
             loudest = std::max(loudest, want);
         }
         EXPECT_NEAR(level->loudest, loudest, 1e-5f);
@@ -649,14 +656,10 @@ TEST_F(AudioVisTest, FixedGainShowsMagnitudesInDecibelsLiveAndTheLoudestLevelIsK
 }
 
 TEST_F(AudioVisTest, AutomaticGainBringsTheLoudestOfTheLastSecondsToSevenEighths) {
-    counted_ptr<vis_service> service;
-    get_single_service(registry, vis_service_class, service);
-    counted_ptr<vis_stream> stream;
-    service->open_stream(stream, 0);
-    spectrum_analyser analyser;
-    audio_block raw, block;
-    ASSERT_TRUE(analyser.analyse(*source, 48000, 2048, raw));
-    const float sine = *std::max_element(raw.data(), raw.data() + raw.data_size());
+    counted_ptr<vis_stream> stream = open_stream();
+    const std::vector<float> raw = magnitudes_at_one_second();
+    const float sine = *std::max_element(raw.begin(), raw.end());
+    audio_block block;
     ASSERT_TRUE(level->automatic) << "the default";
     ASSERT_TRUE(stream->get_spectrum(block, 1.0, 2048));
     // The held magnitude is the sine's: +8 dB (gain 2.5 / m) reads 1.1.

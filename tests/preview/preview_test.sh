@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The preview program as a user runs it: bad input files, headless frames of the demo and of a
-# WAV file, the first look of the demo, other audio files through scripts/run.sh, and the
-# settings file kept between runs (also when it is damaged). Wine's sound drivers are switched
-# off for the whole run, so that a machine with sound takes the same path as CI.
+# WAV file, how alive the automatic gain looks on the demo and on music, the first look of the
+# demo, other audio files through scripts/run.sh, the keys, and the settings file kept between
+# runs (also when it is damaged). Wine's sound drivers are switched off for the whole run, so
+# that a machine with sound takes the same path as CI.
 # Usage: preview_test.sh <folder of nelk_preview.exe> <scratch folder>
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -45,7 +46,7 @@ preview --headless "$(win "$work/quiet")" --times 2.6 --size 400x100 --gain 0.00
 quiet=$(lit_pixels "$work/quiet/frame_00_2.60s.png")
 check "a spectrum too quiet to show leaves no bars ($quiet bar pixels)" test "${quiet:-1}" -eq 0
 
-# The first look: the demo at gain 1 in the default frames, drawn plainly (no edge, no ticks,
+# The first look: the demo at the automatic gain in the default frames, drawn plainly (no edge, no ticks,
 # white on black): a bar at least one bitmap row high in 8 or more of the twelve zones, the
 # tallest above 35 % of the height. Files of an earlier run go; other files stay.
 settings_file "$work/plain.bin" 0 0x00FFFFFF 0 0
