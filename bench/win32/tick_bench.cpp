@@ -175,8 +175,10 @@ int main(int argc, char** argv) {
     const double whole_tick = median(tick_times), plain_whole_tick = median(plain_tick_times),
                  floor_tick = median(floor_times);
     auto print_timer_loop_floor = [&] {
-        std::printf("timer_loop_floor_cpu_per_second %dx%d %.4f s (a 10 ms timer doing the floor's work, 5 s)\n",
-                    panel->renderer.width, panel->renderer.height, timer_loop_cpu_per_second(*floor, 5.0));
+        // As long as bench.sh's preview runs, whose figures are set against it.
+        constexpr double seconds = 10.0;
+        std::printf("timer_loop_floor_cpu_per_second %dx%d %.4f s (a 10 ms timer doing the floor's work, %.0f s)\n",
+                    panel->renderer.width, panel->renderer.height, timer_loop_cpu_per_second(*floor, seconds), seconds);
     };
 
     if (!timer_loop_only) {

@@ -1,10 +1,10 @@
 #include "standins/audio/audio_vis.h"
 
-#include "standins/audio/level_scale.h"
-
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+
+#include "standins/audio/level_scale.h"
 
 audio_vis_stream::audio_vis_stream(audio_playback playback)
     : playback_(std::move(playback)), looped_(playback_.source) {}
@@ -29,13 +29,14 @@ bool audio_vis_stream::get_spectrum(audio_block& block, double time, uint32_t ff
     if (spectrum_level* level = playback_.level.get()) {
         float* values = block.data();
         const uint32_t count = block.data_size();
-        auto loudest = [&] { return std::accumulate(values, values + count, 0.0f, [](float a, float b) { return std::max(a, b); }); };
+        float loudest = std::accumulate(values, values + count, 0.0f, [](float a, float b) { return std::max(a, b); });
         if (level->automatic) {
-            level->follower.observe(loudest(), time);
+            level->follower.observe(loudest, time);
             level->gain = level->follower.gain();
         }
         scale_to_levels(values, count, level->gain);
-        level->loudest = loudest();
+        scale_to_levels(&loudest, 1, level->gain);  // the scale keeps the order of magnitudes
+        level->loudest = loudest;
     }
     ++spectra;
     return true;

@@ -78,18 +78,18 @@ bell_chord make_bells(int note_bin, size_t note) {
 // a second. It fills the spectrum between the partials, as the noise of real instruments does.
 class brush {
 public:
+    explicit brush(uint32_t seed) : seed_(seed) {}
+
+    // The next sample, `in_note` seconds into the note.
     double next(double in_note) {
         seed_ = seed_ * 1664525u + 1013904223u;
         const double noise = double(int32_t(seed_)) / 2147483648.0;
-        return brush_level * std::exp(-in_note / brush_fade_seconds) * noise;
+        return level * std::exp(-in_note / fade_seconds) * noise;
     }
 
 private:
-    static constexpr double brush_level = 0.12, brush_fade_seconds = 0.2;
+    static constexpr double level = 0.12, fade_seconds = 0.2;
     uint32_t seed_;
-
-public:
-    explicit brush(uint32_t seed) : seed_(seed) {}
 };
 
 double bells(const bell_chord& chord, double t) {

@@ -40,5 +40,4 @@ private:
     std::vector<uint32_t> reversed_;
     std::vector<float> frames_;
     std::vector<float> re_, im_;
-    std::vector<float> magnitudes_;
 };

@@ -313,25 +313,30 @@ TEST(SpectrumAnalyser, SineBetweenBinsAndConstantOffset) {
 }
 
 TEST(SpectrumAnalyser, MatchesADirectTransform) {
-    std::mt19937 random(7);
-    std::uniform_real_distribution<double> value(-1.0, 1.0);
-    std::vector<double> signal(3 * 256);
-    for (double& v : signal) v = value(random);
-    const function_source source(8000, 3, 256, [&](int64_t n, uint32_t c) { return double(float(signal[size_t(n) * 3 + c])); });
-    spectrum_analyser analyser;
-    audio_block block;
-    ASSERT_TRUE(analyser.analyse(source, 128, 256, block));
-    for (uint32_t c = 0; c < 3; ++c) {
-        for (uint32_t k = 0; k < 128; ++k) {
-            double re = 0, im = 0;
-            for (uint32_t n = 0; n < 256; ++n) {
-                const double w = 0.5 - 0.5 * std::cos(2 * std::numbers::pi * n / 256);
-                const double x = w * double(float(signal[n * 3 + c]));
-                re += x * std::cos(2 * std::numbers::pi * k * n / 256);
-                im -= x * std::sin(2 * std::numbers::pi * k * n / 256);
+    // One, two and three channels: a lone channel, a pair, and a pair with one left over.
+    for (uint32_t channels : {1u, 2u, 3u}) {
+        SCOPED_TRACE(testing::Message() << channels << " channels");
+        std::mt19937 random(7);
+        std::uniform_real_distribution<double> value(-1.0, 1.0);
+        std::vector<double> signal(channels * 256);
+        for (double& v : signal) v = value(random);
+        const function_source source(8000, channels, 256,
+                                     [&](int64_t n, uint32_t c) { return double(float(signal[size_t(n) * channels + c])); });
+        spectrum_analyser analyser;
+        audio_block block;
+        ASSERT_TRUE(analyser.analyse(source, 128, 256, block));
+        for (uint32_t c = 0; c < channels; ++c) {
+            for (uint32_t k = 0; k < 128; ++k) {
+                double re = 0, im = 0;
+                for (uint32_t n = 0; n < 256; ++n) {
+                    const double w = 0.5 - 0.5 * std::cos(2 * std::numbers::pi * n / 256);
+                    const double x = w * double(float(signal[n * channels + c]));
+                    re += x * std::cos(2 * std::numbers::pi * k * n / 256);
+                    im -= x * std::sin(2 * std::numbers::pi * k * n / 256);
+                }
+                const double expected = std::sqrt(re * re + im * im) * 2 / 128 * (k == 0 ? 0.5 : 1.0);
+                ASSERT_NEAR(at(block, k, c), expected, 1e-5) << "bin " << k << " channel " << c;
             }
-            const double expected = std::sqrt(re * re + im * im) * 2 / 128 * (k == 0 ? 0.5 : 1.0);
-            ASSERT_NEAR(at(block, k, c), expected, 1e-5) << "bin " << k << " channel " << c;
         }
     }
 }
