@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "bench/allocation_counter.h"
 #include "bench/max_scan.h"
 #include "engine/spectrum_renderer.h"
@@ -104,6 +106,9 @@ void frame_floor(benchmark::State& state, frame_case c) {
 
 class figure_reporter : public benchmark::ConsoleReporter {
 public:
+    // Colour only on a terminal: a reporter of one's own does not follow --benchmark_color.
+    figure_reporter() : ConsoleReporter(isatty(fileno(stdout)) ? OO_ColorTabular : OO_Tabular) {}
+
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {

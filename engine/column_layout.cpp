@@ -3,7 +3,13 @@
 #include <bit>
 
 #include "engine/float_conversions.h"
+#include "engine/soft_double.h"
 
+// The double steps run in soft_double, so the layout does not follow the x87 unit's settings.
+// Every value stays far inside the normal double and float ranges, as soft_double requires:
+// half_rate is 1 to 2^31 and half_fft 0 to 2^31, so 2000 / half_rate lies in [2^-21, 2000] and
+// bins_per_zone and start are 0 or in [2^-21, 2^46]; a step is bins_per_zone over at most 2^31
+// columns, a product p * step at most 2^31 steps, and a zone's share at most 2^31.
 namespace {
 constexpr int zone_hz = 2000;
 constexpr uint32_t min_columns = 32;
@@ -18,10 +24,10 @@ uint32_t fill_zone_end_bins(const zone_plan& plan, uint32_t half_rate, uint32_t 
     for (int zone = 0; zone < zone_count; ++zone) {
         const int32_t columns = plan.zone_columns[zone];
         if (columns == 0) continue;
-        const double step = double(plan.bins_per_zone) / columns;
-        const double start = double(zone_hz * zone) / half_rate * half_fft;
+        const soft_double step = soft_div(soft_from_float(plan.bins_per_zone), uint32_t(columns));
+        const soft_double start = soft_mul(soft_div(soft_from_int(zone_hz * zone), half_rate), soft_from_int(half_fft));
         for (int32_t p = 1; p <= columns; ++p) {
-            const uint32_t end = truncate_to_uint32(p * step + start);
+            const uint32_t end = truncate_bits_to_uint32(soft_bits(soft_add(soft_mul(soft_from_int(p), step), start)));
             end_bins[col] = end;
             if (end >= half_fft) return col;
             ++col;
@@ -48,13 +54,13 @@ zone_plan plan_zones(int32_t width, int32_t height, uint32_t layout_rate, uint32
     zone_plan plan{};
     const uint32_t half_rate = layout_rate / 2;
     const uint32_t half_fft = fft_size / 2;
-    plan.bins_per_zone = rounded_to_float(double(zone_hz) / half_rate * half_fft);
-    const int32_t bins_cap = truncate_to_int32(plan.bins_per_zone);
+    plan.bins_per_zone = soft_to_float(soft_mul(soft_div(soft_from_int(zone_hz), half_rate), soft_from_int(half_fft)));
+    const int32_t bins_cap = truncate_bits_to_int32(soft_bits(soft_from_float(plan.bins_per_zone)));
 
     int32_t remaining = width > int32_t(min_columns) ? width : int32_t(min_columns);
     int32_t last = -1;
     for (int i = 0; i < zone_count; ++i) {
-        int32_t columns = truncate_to_int32(double(remaining) * double(zone_fractions[i]));
+        int32_t columns = truncate_bits_to_int32(soft_bits(soft_mul(soft_from_int(remaining), soft_from_float(zone_fractions[i]))));
         if (columns > bins_cap) columns = bins_cap;
         remaining -= columns;
         last += columns;

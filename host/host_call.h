@@ -3,8 +3,9 @@
 //
 // The hosts are MSVC programs, whose C++ exceptions g++'s catch blocks never see. On Windows
 // the call runs inside an SEH frame of our own (host/win32/host_call_win32.cpp): an MSVC C++
-// exception of the std::exception family ends there, the host's object is destroyed, and the
-// call raises exception_in_host at its call site, so that the barriers of the component decide
+// exception of the std::exception family (a rethrow included) ends there, the host's object is
+// destroyed (a rethrow's stays with the host's runtime), and the call raises exception_in_host
+// at its call site, so that the barriers of the component decide
 // as for any exception of ours. Every other exception, C++ of another type or plain SEH, passes
 // untouched. g++ exceptions (a host built with g++) arrive at the call site as they were raised.
 // Natively the call is simply made.

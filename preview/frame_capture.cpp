@@ -7,6 +7,7 @@
 
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #define STBI_WRITE_NO_STDIO_FREOPEN
+#define STBIW_WINDOWS_UTF8  // the path is UTF-8, opened with _wfopen
 #include <stb_image_write.h>
 
 bool capture_window_png(HWND window, const std::string& path) {

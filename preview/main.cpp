@@ -1,6 +1,9 @@
 // The preview: the real component, loaded as the player loads it, in a stand-in panel
 // framework window, fed with spectra of real audio (a WAV file or the built-in demo).
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
+#include <psapi.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -9,14 +12,16 @@
 #include <string>
 #include <vector>
 
+#include "preview/file_input.h"
 #include "preview/frame_capture.h"
 #include "preview/preview_options.h"
 #include "preview/settings_file.h"
 #include "preview/wave_out.h"
+#include "preview/wide_text.h"
 #include "standins/audio/audio_vis.h"
 #include "standins/audio/demo_signal.h"
 #include "standins/audio/playback_clock.h"
-#include "standins/audio/wav_reader.h"
+#include "standins/audio/streamed_source.h"
 #include "standins/byte_streams.h"
 #include "standins/component_loader.h"
 #include "standins/framework_objects.h"
@@ -64,14 +69,57 @@ void CALLBACK refresh_title(HWND, UINT, UINT_PTR, DWORD) {
     if (the_title_meter) show_level(*the_title_meter);
 }
 
+const std::string& shown_name(const preview_options& options) {
+    return options.shown_name.empty() ? options.wav_path : options.shown_name;
+}
+
+// The demo, or the file read as a stream (from disk, or from a decoder's pipe).
 std::shared_ptr<const audio_source> open_audio(const preview_options& options, std::string& error) {
     if (options.wav_path.empty()) return std::make_shared<demo_source>();  // computed here, once
-    wav_result wav = read_wav_file(options.wav_path);
-    if (!wav.ok()) {
-        error = wav.error;
-        return nullptr;
+    std::unique_ptr<file_input> input = file_input::open(options.wav_path, error);
+    if (!input) return nullptr;
+    stream_options stream;
+    stream.length_estimated = input->is_pipe();
+    stream.notice = [shown = shown_name(options)](const std::string& notice) {
+        std::fprintf(stderr, "nelk_preview: %s %s\n", shown.c_str(), notice.c_str());
+    };
+    return streamed_source::open(std::move(input), std::move(stream), error);
+}
+
+std::filesystem::path native_path(const std::string& utf8) { return std::filesystem::path(wide_from_utf8(utf8)); }
+
+// A file in the output folder, named as the user named the folder.
+std::string output_file(const std::string& folder, const char* name) {
+    const bool separated = !folder.empty() && (folder.back() == '/' || folder.back() == '\\');
+    return folder + (separated ? "" : "/") + name;
+}
+
+// Headless frames are drawn on a desktop of their own, as large as the frame needs: on
+// Wine a desktop other than the default one is a virtual screen of the size its registry
+// entry gives, so that a frame larger than the display is still drawn whole.
+void use_headless_desktop(int client_width, int client_height) {
+    RECT outer = {0, 0, client_width, client_height};
+    AdjustWindowRect(&outer, WS_OVERLAPPEDWINDOW, FALSE);
+    const int width = std::max<int>(1280, outer.right - outer.left + 256);
+    const int height = std::max<int>(1024, outer.bottom - outer.top + 256);
+    const std::wstring name = L"nelk_preview_" + std::to_wstring(width) + L"x" + std::to_wstring(height);
+    const std::wstring size = std::to_wstring(width) + L"x" + std::to_wstring(height);
+    HKEY key = nullptr;
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Wine\\Explorer\\Desktops", 0, nullptr, 0, KEY_SET_VALUE, nullptr,
+                        &key, nullptr) == ERROR_SUCCESS) {
+        RegSetValueExW(key, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(size.c_str()),
+                       DWORD((size.size() + 1) * sizeof(wchar_t)));
+        RegCloseKey(key);
     }
-    return std::make_shared<pcm_source>(std::move(wav.audio));
+    if (HDESK desktop = CreateDesktopW(name.c_str(), nullptr, nullptr, 0, GENERIC_ALL, nullptr))
+        SetThreadDesktop(desktop);
+}
+
+// The peak working set, for comparing the memory that files of different lengths take.
+size_t peak_working_set() {
+    PROCESS_MEMORY_COUNTERS counters = {};
+    counters.cb = sizeof counters;
+    return GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters) ? counters.PeakWorkingSetSize : 0;
 }
 
 double process_cpu_seconds() {
@@ -85,7 +133,7 @@ double process_cpu_seconds() {
 
 // The files a headless run writes: frame_*.png and dialog.png.
 bool written_by_headless_run(const std::filesystem::path& file) {
-    const std::string name = file.filename().string();
+    const std::string name = utf8_from_wide(file.filename().wstring());
     if (name == "dialog.png") return true;
     return name.size() > 10 && name.compare(0, 6, "frame_") == 0 && name.compare(name.size() - 4, 4, ".png") == 0;
 }
@@ -122,18 +170,27 @@ void play_up_to(double seconds, const panel_frame& frame, manual_clock& clock, s
 
 // Renders every panel at each playback time and writes the frame window as PNG files.
 int render_headless(panel_frame& frame, manual_clock& clock, spectrum_level& level, const preview_options& options) {
-    std::error_code ignored;
-    std::filesystem::create_directories(options.output_dir, ignored);
-    remove_earlier_frames(options.output_dir);
+    const std::filesystem::path folder = native_path(options.output_dir);
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (!std::filesystem::is_directory(folder, error)) {
+        std::fprintf(stderr, "nelk_preview: cannot make the folder %s\n", options.output_dir.c_str());
+        return 1;
+    }
+    remove_earlier_frames(folder);
+    // In the order of the times, so that a stream is read forward; the names keep the order given.
+    std::vector<size_t> order(options.times.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return options.times[a] < options.times[b]; });
     int written = 0;
-    for (size_t i = 0; i < options.times.size(); ++i) {
+    for (const size_t i : order) {
         play_up_to(options.times[i], frame, clock, level);
         clock.set(playback_state::playing, options.times[i]);
         pump_pending_messages();
         tick_panels(frame);
         char name[64];
         std::snprintf(name, sizeof name, "frame_%02zu_%.2fs.png", i, options.times[i]);
-        const std::string path = (std::filesystem::path(options.output_dir) / name).string();
+        const std::string path = output_file(options.output_dir, name);
         if (capture_window_png(frame.window(), path)) {
             std::printf("wrote %s\n", path.c_str());
             print_gain(level, options.times[i]);
@@ -148,7 +205,7 @@ int render_headless(panel_frame& frame, manual_clock& clock, spectrum_level& lev
         frame.panels()[0]->add_menu_items(menu);
         if (!menu.nodes.empty()) menu.nodes[0]->execute();
         pump_pending_messages();
-        const std::string path = (std::filesystem::path(options.output_dir) / "dialog.png").string();
+        const std::string path = output_file(options.output_dir, "dialog.png");
         HWND dialog = FindWindowW(L"#32770", nullptr);
         dialog_written = dialog && capture_window_png(dialog, path);
         if (dialog_written) std::printf("wrote %s\n", path.c_str());
@@ -188,10 +245,11 @@ int run(const preview_options& options) {
     std::string error;
     std::shared_ptr<const audio_source> audio = open_audio(options, error);
     if (!audio) {
-        std::fprintf(stderr, "nelk_preview: cannot play %s: %s\n", options.wav_path.c_str(), error.c_str());
+        std::fprintf(stderr, "nelk_preview: cannot play %s: %s\n", shown_name(options).c_str(), error.c_str());
         return 1;
     }
     const bool headless = !options.output_dir.empty();
+    if (headless) use_headless_desktop(options.width, options.height);
     auto manual = std::make_shared<manual_clock>();
     std::unique_ptr<wave_out_output> sound;
     std::shared_ptr<controlled_clock> player;
@@ -220,7 +278,8 @@ int run(const preview_options& options) {
         return 1;
     }
 
-    const bool have_settings = std::filesystem::exists(options.settings_path);
+    std::error_code no_settings;
+    const bool have_settings = std::filesystem::exists(native_path(options.settings_path), no_settings);
     const settings_blocks stored = load_settings_file(options.settings_path, size_t(options.panels));
     {
         panel_frame frame(frame_title, options.width, options.height);
@@ -236,6 +295,14 @@ int run(const preview_options& options) {
         }
         ShowWindow(frame.window(), SW_SHOW);
         UpdateWindow(frame.window());
+        RECT drawn = {};
+        GetClientRect(frame.window(), &drawn);
+        if (headless && (drawn.right != options.width || drawn.bottom != options.height)) {
+            std::fprintf(stderr, "nelk_preview: cannot render %dx%d headless (the frame came out %ldx%ld)\n",
+                         options.width, options.height, drawn.right, drawn.bottom);
+            frame.remove_panels();
+            return 1;
+        }
 
         int status = 0;
         if (headless) {
@@ -265,6 +332,8 @@ int run(const preview_options& options) {
                             client.right, client.bottom, options.wav_path.empty() ? "demo" : "file",
                             played > 0 ? cpu / played : 0.0, cpu, played, options.panels,
                             options.panels == 1 ? "" : "s", sound ? "with sound" : "silent");
+                std::printf("preview_peak_working_set %.1f MiB (%s)\n", double(peak_working_set()) / (1 << 20),
+                            options.wav_path.empty() ? "demo" : "file");
             }
             if (!save_settings_file(options.settings_path, blocks_of(frame)))
                 std::fprintf(stderr, "nelk_preview: could not save %s\n", options.settings_path.c_str());
@@ -275,14 +344,19 @@ int run(const preview_options& options) {
 }
 }  // namespace
 
-int main(int argc, char** argv) {
-    const parsed_options parsed = parse_preview_options(std::vector<std::string>(argv + 1, argv + argc));
+int wmain(int argc, wchar_t** argv) {
+    // Lines end in LF, as on the terminal the preview is run from.
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
+    std::vector<std::string> arguments;
+    for (int i = 1; i < argc; ++i) arguments.push_back(utf8_from_wide(argv[i]));
+    const parsed_options parsed = parse_preview_options(arguments);
     if (!parsed.error.empty()) {
-        std::fprintf(stderr, "nelk_preview: %s\n%s", parsed.error.c_str(), preview_usage);
+        std::fprintf(stderr, "nelk_preview: %s\n%s", parsed.error.c_str(), preview_usage.c_str());
         return 2;
     }
     if (parsed.options.help) {
-        std::fputs(preview_usage, stdout);
+        std::fputs(preview_usage.c_str(), stdout);
         return 0;
     }
     try {

@@ -3,13 +3,16 @@
 #include <cstdlib>
 #include <sstream>
 
-const char preview_usage[] =
+const std::string preview_usage =
     "usage: nelk_preview [options] [file.wav]\n"
-    "  plays the WAV file (PCM 8/16/24/32-bit or float, 1 to 8 channels), looping, or the\n"
-    "  built-in demo signal, and shows the spectrum panel in a window.\n"
+    "  plays the WAV file (PCM 8/16/24/32-bit or float, 1 to 8 channels, any length, read as\n"
+    "  it plays), looping, or the built-in demo signal, and shows the spectrum panel in a window.\n"
     "options:\n"
     "  --panels N            panels in the window, one above the other (1 to 8, default 1)\n"
-    "  --size WxH            client size of the window (default 800x160)\n"
+    "  --size WxH            client size of the window (default 800x160), each from " +
+    std::to_string(smallest_size) + " to " + std::to_string(largest_size) + ";\n"
+    "                        headless frames have that size, a window on a display at most\n"
+    "                        the screen's\n"
     "  --gain G              a fixed gain of the spectrum's magnitudes, which show on a scale\n"
     "                        of 80 dB (at 1 a full-scale sine reaches four fifths of the\n"
     "                        height); by default the gain is automatic: the loudest bar of\n"
@@ -22,7 +25,9 @@ const char preview_usage[] =
     "                        (default 2,6,10,14)\n"
     "  --configure           with --headless: also open the first panel's settings dialog\n"
     "                        and write it as dialog.png\n"
-    "  --run-for SECONDS     play that long, print the CPU time used per second, exit\n"
+    "  --run-for SECONDS     play that long, print the CPU time used per second and the peak\n"
+    "                        working set, exit\n"
+    "  --shown-name NAME     the name messages give the file (default: as given)\n"
     "sound goes to the system's output device; without one the preview runs silently.\n"
     "keys in the window: Space pause/resume, S stop/play, + and - a fixed gain 3 dB up and\n"
     "down from the current one, A automatic gain, Esc or Q quit.\n"
@@ -77,9 +82,10 @@ parsed_options parse_preview_options(const std::vector<std::string>& arguments) 
         } else if (argument == "--size") {
             int w = 0, h = 0;
             char x = 0, rest = 0;
-            if (!has_value || std::sscanf(value.c_str(), "%d%c%d%c", &w, &x, &h, &rest) != 3 || x != 'x' || w < 16 ||
-                h < 16 || w > 8192 || h > 8192)
-                return fail("--size needs WxH, each from 16 to 8192");
+            if (!has_value || std::sscanf(value.c_str(), "%d%c%d%c", &w, &x, &h, &rest) != 3 || x != 'x' ||
+                w < smallest_size || h < smallest_size || w > largest_size || h > largest_size)
+                return fail("--size needs WxH, each from " + std::to_string(smallest_size) + " to " +
+                            std::to_string(largest_size));
             o.width = w;
             o.height = h;
             ++i;
@@ -90,6 +96,10 @@ parsed_options parse_preview_options(const std::vector<std::string>& arguments) 
         } else if (argument == "--headless") {
             if (!has_value) return fail("--headless needs a folder");
             o.output_dir = value;
+            ++i;
+        } else if (argument == "--shown-name") {
+            if (!has_value) return fail("--shown-name needs a name");
+            o.shown_name = value;
             ++i;
         } else if (argument == "--configure") {
             o.configure = true;

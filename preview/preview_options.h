@@ -4,8 +4,12 @@
 #include <string>
 #include <vector>
 
+// The client sizes --size takes.
+constexpr int smallest_size = 16, largest_size = 8192;
+
 struct preview_options {
     std::string wav_path;                 // empty: the built-in demo signal
+    std::string shown_name;               // of the file in messages; empty: wav_path
     int panels = 1;
     std::optional<float> gain;            // a fixed gain of the spectrum; none: automatic
     int width = 800, height = 160;        // client area of the frame
@@ -26,4 +30,4 @@ struct parsed_options {
 
 parsed_options parse_preview_options(const std::vector<std::string>& arguments);
 
-extern const char preview_usage[];
+extern const std::string preview_usage;

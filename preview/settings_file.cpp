@@ -1,9 +1,11 @@
 #include "preview/settings_file.h"
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
 #include "host/little_endian.h"
+#include "preview/wide_text.h"
 
 namespace {
 constexpr uint32_t largest_block = 4096;
@@ -37,7 +39,7 @@ std::vector<uint8_t> format_settings_file(const settings_blocks& blocks) {
 }
 
 settings_blocks load_settings_file(const std::string& path, size_t panels) {
-    std::ifstream file(path, std::ios::binary);
+    std::ifstream file(std::filesystem::path(wide_from_utf8(path)), std::ios::binary);
     std::vector<uint8_t> bytes;
     if (file) bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
     return parse_settings_file(bytes, panels);
@@ -45,7 +47,7 @@ settings_blocks load_settings_file(const std::string& path, size_t panels) {
 
 bool save_settings_file(const std::string& path, const settings_blocks& blocks) {
     const std::vector<uint8_t> bytes = format_settings_file(blocks);
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    std::ofstream file(std::filesystem::path(wide_from_utf8(path)), std::ios::binary | std::ios::trunc);
     file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     return bool(file);
 }

@@ -17,12 +17,13 @@ sox -n -r 44100 -c 2 -b 16 "$scratch/pink.wav" synth 20 pinknoise vol 0.5
 # ratio of the medians on a line of its own.
 NELK_FORCE_XVFB=1 scripts/with-wine-display.sh bash -c '
   wine build/windows/bin/tick_bench.exe
+  wine build/windows/bin/arithmetic_bench.exe
   for round in 1 2 3; do
     wine build/windows/bin/tick_bench.exe --timer-loop-only
     # Frame client 1010 x 74: the panel window inside it has a client area of 1000 x 64.
     for file in "" "Z:$1/pink.wav"; do
       tests/preview/without_sound.sh wine build/windows/bin/nelk_preview.exe --size 1010x74 --run-for 10 \
-        --settings "Z:$1/settings.bin" $file 2>/dev/null | grep "^preview_cpu_per_playback_second"
+        --settings "Z:$1/settings.bin" $file 2>/dev/null | grep "^preview_cpu_per_playback_second\|^preview_peak_working_set"
     done
   done' bench "$scratch" | tr -d '\r' | tee "$scratch/figures.txt"
 python3 - "$scratch/figures.txt" <<'PY'

@@ -1,86 +1,134 @@
 #!/usr/bin/env bash
-# Sets up the machine, builds everything and starts the preview of the panel on the demo
-# signal, or on the audio file given: a WAV file as it is; OGG Vorbis, FLAC and MP3 decoded by
-# sox into a temporary WAV first. Other arguments go to the preview (--help lists them).
+# Sets up the machine, builds the preview and starts it on the demo signal, or on the audio
+# file given: a WAV file read as it is; OGG Vorbis, FLAC and MP3 decoded by sox into a pipe
+# that the preview reads as it plays (sox starts again for each pass of the loop), so that a
+# track of any length takes the same memory. Other arguments go to the preview (--help).
 # With a display the preview opens a window; without one it renders frames under Xvfb into
-# out/preview-frames and names the folder.
+# out/preview-frames and names the folder (a timed run, --run-for, plays in a window there).
 # With NELK_PREVIEW_EXE set, that program is run as it stands on the Wine display already
-# there, with nothing set up or built (for the tests).
+# there (NELK_PREVIEW_WINE_DISPLAY, else DISPLAY), with nothing set up or built (for the tests).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+formats="WAV, OGG Vorbis, FLAC or MP3"
+usage_line="usage: bash scripts/run.sh [options] [file.wav | file.ogg | file.oga | file.flac | file.mp3]"
+
+source "$root/scripts/utf8-locale.sh"
 
 scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
+decoder=
+cleanup() {
+  if [ -n "$decoder" ]; then
+    kill "$decoder" 2>/dev/null || true
+    wait "$decoder" 2>/dev/null || true
+  fi
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
 cannot_play() {
   echo "run.sh: cannot play $1: $2" >&2
   exit 1
 }
 
-# Decodes $1 into the WAV file $2 (32-bit float, so nothing clips). A truncated or damaged
-# stream shows in sox's failures and warnings even where sox itself goes on.
-decode() {
-  local report
-  if ! report=$(sox -V2 "$1" -t wav -e floating-point -b 32 "$2" 2>&1) || grep -q -E "^sox (FAIL|WARN)" <<<"$report"; then
-    cannot_play "$1" "$(grep -E "^sox (FAIL|WARN)" <<<"$report" | sed -E 's/^sox (FAIL|WARN) [^:]*: //' | head -3 | paste -sd ';' -)"
-  fi
+# What sox says of a file it cannot read, without the name it repeats.
+sox_failure() {
+  grep -E "^sox FAIL" "$1" | sed -E "s/^sox FAIL [^:]*: //; s/^can't open input file \`.*': //; s/^\`.*' //" | head -2 | paste -sd ';' - || true
 }
 
-# Paths become absolute Windows paths (Wine's Z: drive). The first argument that is no option
-# and no option's value is the audio file.
-takes_value=" --panels --size --gain --times --run-for "
-takes_path=" --settings --headless "
+# Starts sox decoding $1 into the pipe $2, again each time the pipe is opened anew: the
+# preview starts the input again for each pass of its loop. A file of which nothing decodes
+# is refused first. sox's warnings (clipping, a wrong length in its output header) are no
+# errors; a file cut short plays up to its cut, and the preview says where that is.
+start_decoder() {
+  local probe=$scratch/probe.err
+  local decoded
+  decoded=$(sox -V2 "$1" -t f32 - trim 0 0.5 2>"$probe" | wc -c) || true
+  if [ "$decoded" -eq 0 ]; then
+    local why
+    why=$(sox_failure "$probe")
+    cannot_play "$1" "no audio could be decoded from it${why:+ ($why)}"
+  fi
+  mkfifo "$2"
+  (
+    child=
+    # sox waiting for the pipe to open takes no TERM (it only notes it): it is killed.
+    trap '[ -z "$child" ] || kill -KILL "$child" 2>/dev/null; exit 0' TERM
+    while :; do
+      sox -q "$1" -t wav -e floating-point -b 32 "$2" 2>/dev/null &
+      child=$!
+      wait "$child" || sleep 0.2  # a failing sox does not spin
+    done
+  ) &
+  decoder=$!
+}
+
+# Arguments go on as given, so that the preview's messages name the paths as the user wrote
+# them (Wine reads an absolute Unix path, and one relative to here, as the same file). The
+# first argument that is no option and no option's value is the audio file.
+takes_value=" --panels --size --gain --times --run-for --settings --headless --shown-name "
 args=()
 have_audio=0
 headless_given=0
-value_next=none
+settings_given=0
+wants_help=0
+timed=0
+value_next=0
 for arg in "$@"; do
-  if [ "$value_next" = path ]; then
-    value_next=none
-    if [[ "$arg" == [A-Za-z]:* ]]; then args+=("$arg"); else args+=("Z:$(realpath -m "$arg")"); fi
-  elif [ "$value_next" = value ]; then
-    value_next=none
-    args+=("$arg")
-  elif [[ "$takes_path" == *" $arg "* ]]; then
-    value_next=path
-    [ "$arg" != --headless ] || headless_given=1
+  if [ "$value_next" -eq 1 ]; then
+    value_next=0
     args+=("$arg")
   elif [[ "$takes_value" == *" $arg "* ]]; then
-    value_next=value
+    value_next=1
+    [ "$arg" != --headless ] || headless_given=1
+    [ "$arg" != --settings ] || settings_given=1
+    [ "$arg" != --run-for ] || timed=1
     args+=("$arg")
   elif [[ "$arg" == -* ]] || [ "$have_audio" -eq 1 ]; then
+    [ "$arg" != --help ] && [ "$arg" != -h ] || wants_help=1
     args+=("$arg")  # the preview answers options and a second file itself
   else
     have_audio=1
-    [ -f "$arg" ] || cannot_play "$arg" "no such file"
+    [ ! -d "$arg" ] || cannot_play "$arg" "is a folder"
+    [ -e "$arg" ] || cannot_play "$arg" "no such file"
     case "${arg,,}" in
-      *.wav) wav=$arg ;;
+      *.wav) args+=("$arg") ;;
       *.ogg | *.oga | *.flac | *.mp3)
-        wav="$scratch/decoded.wav"
-        decode "$arg" "$wav"
+        start_decoder "$arg" "$scratch/decoded.wav"
+        args+=("$scratch/decoded.wav" --shown-name "$arg")
         ;;
-      *) cannot_play "$arg" "not a WAV, OGG Vorbis, FLAC or MP3 file (by its name)" ;;
+      *) cannot_play "$arg" "not a $formats file (by its name)" ;;
     esac
-    args+=("Z:$(realpath "$wav")")
   fi
 done
+[ "$settings_given" -eq 1 ] || args+=(--settings "$root/nelk-preview-settings.bin")
 
-cd "$root"
 if [ -n "${NELK_PREVIEW_EXE:-}" ]; then
-  status=0
-  cmake/wine-run.sh "$NELK_PREVIEW_EXE" "${args[@]}" || status=$?
-  exit $status
+  preview=$NELK_PREVIEW_EXE
+  run_preview() { DISPLAY=${NELK_PREVIEW_WINE_DISPLAY:-${DISPLAY:-}} "$root/cmake/wine-run.sh" "$preview" "$@"; }
+else
+  "$root/scripts/setup.sh" >/dev/null
+  "$root/scripts/build-windows.sh" nelk_preview >&2  # stdout is the preview's alone
+  preview=$root/build/windows/bin/nelk_preview.exe
+  run_preview() {
+    if [ -n "${DISPLAY:-}" ]; then
+      "$root/scripts/with-wine-display.sh" wine "$preview" "$@"
+    else
+      NELK_FORCE_XVFB=1 "$root/scripts/with-wine-display.sh" wine "$preview" "$@"
+    fi
+  }
 fi
 
-scripts/setup.sh >/dev/null
-scripts/build-windows.sh
-if [ -n "${DISPLAY:-}" ]; then
-  scripts/with-wine-display.sh wine build/windows/bin/nelk_preview.exe "${args[@]}"
-elif [ "$headless_given" -eq 1 ]; then
-  NELK_FORCE_XVFB=1 scripts/with-wine-display.sh wine build/windows/bin/nelk_preview.exe "${args[@]}"
-else
-  out="$PWD/out/preview-frames"
-  mkdir -p "$out"
-  NELK_FORCE_XVFB=1 scripts/with-wine-display.sh \
-    wine build/windows/bin/nelk_preview.exe --headless "Z:$out" "${args[@]}"
-  echo "no display: the preview's frames are in $out"
+if [ "$wants_help" -eq 1 ]; then
+  # The preview's own help, under run.sh's usage line: nothing is played or rendered.
+  echo "$usage_line"
+  run_preview --help | sed 1d
+  exit 0
 fi
+status=0
+if [ -n "${DISPLAY:-}" ] || [ "$headless_given" -eq 1 ] || [ "$timed" -eq 1 ]; then
+  run_preview "${args[@]}" || status=$?
+else
+  out=$root/out/preview-frames
+  run_preview --headless "$out" "${args[@]}" || status=$?
+  [ "$status" -ne 0 ] || echo "no display: the preview's frames are in $out"
+fi
+exit $status

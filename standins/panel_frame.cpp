@@ -102,6 +102,13 @@ void panel_frame::show_context_menu(HWND panel_window, POINT screen_point) {
 }
 
 LRESULT CALLBACK panel_frame::frame_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == WM_GETMINMAXINFO) {
+        // Any client size asked for, down to 16 x 16, not the width a caption's buttons take
+        // (the first message of all, before the frame is known).
+        DefWindowProcW(window, message, wparam, lparam);
+        reinterpret_cast<MINMAXINFO*>(lparam)->ptMinTrackSize = {1, 1};
+        return 0;
+    }
     if (message == WM_NCCREATE) {
         auto* frame = static_cast<panel_frame*>(reinterpret_cast<CREATESTRUCTW*>(lparam)->lpCreateParams);
         SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(frame));

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "bench/max_scan.h"
+#include "bench/win32/seconds_now.h"
 #include "engine/win32/dib_info.h"
 #include "host/module_state.h"
 #include "panel/panel_window.h"
@@ -25,13 +26,6 @@
 #include "host/service_lookup.h"
 
 namespace {
-double seconds_now() {
-    LARGE_INTEGER count, frequency;
-    QueryPerformanceCounter(&count);
-    QueryPerformanceFrequency(&frequency);
-    return double(count.QuadPart) / double(frequency.QuadPart);
-}
-
 // A fill of the bitmap in 16-byte stores, as the panel's own drawing does it on this machine.
 __attribute__((target("sse2"))) void fill_pixels(uint32_t* pixels, size_t count, uint32_t colour) {
     const __m128i four = _mm_set1_epi32(int(colour));

@@ -4,11 +4,16 @@
 // exceptions (code 0xE06D7363) that g++'s catch blocks never see, so a std::exception raised
 // by a host would pass straight through the DLL's frames without running their clean-ups. Each
 // host call therefore runs inside an SEH frame of our own, put on the thread's exception chain
-// (fs:[0]) for the length of the call. Its handler takes an MSVC C++ exception whose
-// throw-info lists std::exception (.?AVexception@std@@) among its catchable types (the
-// component's own bad_alloc in that form included, when it comes back through the host): it
+// (fs:[0]) for the length of the call. Its handler takes an MSVC C++ exception of the
+// std::exception family: one whose throw-info lists std::exception (.?AVexception@std@@, or
+// .?AVexception@@ as VC6 to VC2003 name it) among its catchable types (the component's own
+// bad_alloc in that form included, when it comes back through the host), and a rethrow. It
 // unwinds the host's frames up to ours (RtlUnwind), destroys the exception object with the
 // throw-info's destructor and resumes after the call, which then raises exception_in_host.
+// A rethrow (`throw;` in a host's catch block) is raised by Microsoft's runtimes with neither
+// object nor throw-info: the runtime finds the exception in its own per-thread data, and the
+// object is that runtime's, so nothing is destroyed here. Its type cannot be read from the
+// record; the player's exceptions all derive from std::exception, so it counts as that family.
 // Every other exception, C++ of another type or plain SEH, is left untouched to the handlers
 // further up the chain. g++ exceptions (a host built with g++, such as our stand-ins) are
 // caught inside the frame, since the assembly frame has no unwind tables, and raised again
@@ -25,16 +30,22 @@
 
 namespace {
 
+bool is_std_exception_name(const char* name) {
+    return std::strcmp(name, msvc_exception_name) == 0 || std::strcmp(name, msvc_global_exception_name) == 0;
+}
+
 bool is_msvc_std_exception(const EXCEPTION_RECORD& record) {
     if (record.ExceptionCode != msvc_cxx_exception || record.NumberParameters < 3) return false;
-    if (record.ExceptionInformation[0] != msvc_cxx_magic) return false;
+    const uintptr_t magic = record.ExceptionInformation[0];
+    if (magic < msvc_cxx_magic || magic > msvc_cxx_magic_last) return false;
     const auto* info = reinterpret_cast<const msvc_throw_info*>(record.ExceptionInformation[2]);
-    if (!info || !info->catchable_types) return false;
+    if (!info) return true;  // a rethrow
+    if (!info->catchable_types) return false;
     // The host's array may be longer than ours: its entries are read past the count.
     const auto* types = reinterpret_cast<const msvc_catchable_type* const*>(&info->catchable_types->count + 1);
     for (int32_t i = 0; i < info->catchable_types->count; ++i) {
         const msvc_catchable_type* type = types[i];
-        if (type && type->type && std::strcmp(type->type->name, ".?AVexception@std@@") == 0) return true;
+        if (type && type->type && is_std_exception_name(type->type->name)) return true;
     }
     return false;
 }
@@ -67,7 +78,7 @@ extern "C" EXCEPTION_DISPOSITION __cdecl nelk_seh_handler(EXCEPTION_RECORD* reco
     // The object lies in a host frame that the unwinding left, but the stack below our frame
     // is untouched until we resume, so it is destroyed here as the host's catch would.
     const auto* info = reinterpret_cast<const msvc_throw_info*>(record->ExceptionInformation[2]);
-    if (info->destructor) info->destructor(reinterpret_cast<void*>(record->ExceptionInformation[1]));
+    if (info && info->destructor) info->destructor(reinterpret_cast<void*>(record->ExceptionInformation[1]));
     nelk_seh_resume_failed(frame);
 }
 

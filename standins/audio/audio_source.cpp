@@ -20,6 +20,7 @@ void pcm_source::read(int64_t first, size_t count, float* out) const {
 }
 
 void looping_source::read(int64_t first, size_t count, float* out) const {
+    if (inner_->loops_itself()) return inner_->read(first, count, out);
     const uint64_t length = inner_->frames();
     const size_t channels = inner_->channels();
     if (length == 0) {

@@ -14,6 +14,9 @@ public:
     virtual uint32_t channels() const = 0;
     virtual uint32_t channel_mask() const = 0;
     virtual uint64_t frames() const = 0;  // length of one pass
+    // True for a source that plays in a loop by itself: its frames are numbered across the
+    // passes, and frames() is 0 while the length of a pass is not yet known.
+    virtual bool loops_itself() const { return false; }
 
     // Writes `count` interleaved frames starting at frame `first` into `out`
     // (count * channels() floats). Frames outside [0, frames()) are silence.
@@ -50,7 +53,8 @@ private:
 
 // Plays `inner` over and over: frame n is frame n mod length of the inner source, negative
 // frames included, so a window across the loop point sees the end followed by the start.
-// frames() is the inner length (one pass). An empty inner source gives silence.
+// frames() is the inner length (one pass). An empty inner source gives silence. A source
+// that loops by itself is read as it is.
 class looping_source : public audio_source {
 public:
     explicit looping_source(std::shared_ptr<const audio_source> inner) : inner_(std::move(inner)) {}

@@ -15,16 +15,23 @@ bool audio_vis_stream::get_playback_time(double& time) {
     const audio_source& source = *playback_.source;
     const double length = double(source.frames()) / source.sample_rate();
     const double position = clock.position();
-    time = length > 0.0 && std::isfinite(position) ? std::fmod(position, length) : 0.0;
+    // A source that loops by itself and has not yet told its length plays on unwrapped.
+    const double unwrapped = source.loops_itself() && std::isfinite(position) ? position : 0.0;
+    time = length > 0.0 && std::isfinite(position) ? std::fmod(position, length) : unwrapped;
     if (time < 0.0) time += length;
     return true;
 }
 
 bool audio_vis_stream::get_spectrum(audio_block& block, double time, uint32_t fft_size) {
     if (!std::isfinite(time)) return false;
-    const double frame = std::floor(time * looped_.sample_rate() + 0.5);
+    double frame = std::floor(time * looped_.sample_rate() + 0.5);
     // Beyond this the frame no longer fits; no clock gets there.
     if (std::fabs(frame) > 9.0e18) return false;
+    // The time is within a pass of the loop: the frame is taken in the pass nearest the
+    // clock, as a source that loops by itself numbers its frames across the passes.
+    const double length = double(looped_.frames());
+    const double position = playback_.clock->position() * looped_.sample_rate();
+    if (length > 0.0 && std::fabs(position) < 9.0e18) frame += std::round((position - frame) / length) * length;
     if (!analyser_.analyse(looped_, int64_t(frame), fft_size, block)) return false;
     if (spectrum_level* level = playback_.level.get()) {
         float* values = block.data();

@@ -1,12 +1,10 @@
 #include "standins/audio/wav_reader.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <fstream>
 #include <new>
 
 #include "host/little_endian.h"
@@ -102,84 +100,131 @@ float decode_sample(const uint8_t* p, const wave_format& format) {
     }
 }
 
-wav_result decode(const uint8_t* data, uint64_t bytes, const wave_format& format) {
-    const uint64_t frames = bytes / format.block_align;
-    if (frames * format.channels > max_samples)
-        return failure("the data chunk holds " + std::to_string(frames) + " frames; too long to hold in memory");
-    wav_result result;
-    pcm_audio& audio = result.audio;
-    audio.sample_rate = format.rate;
-    audio.channels = format.channels;
-    audio.channel_mask = format.mask;
-    audio.samples.resize(size_t(frames * format.channels));
-    const uint32_t sample_bytes = format.bits / 8;
-    float* out = audio.samples.data();
-    for (uint64_t f = 0; f < frames; ++f) {
-        const uint8_t* frame = data + f * format.block_align;
-        for (uint32_t c = 0; c < format.channels; ++c) *out++ = decode_sample(frame + c * sample_bytes, format);
-    }
-    return result;
-}
 }  // namespace
 
-wav_result read_wav(std::span<const uint8_t> bytes) {
-    const uint8_t* file = bytes.data();
-    const uint64_t size = bytes.size();
-    if (size < 12) return failure("not a WAVE file: " + std::to_string(size) + " bytes, shorter than a RIFF header");
-    if (std::memcmp(file, "RIFF", 4) != 0 || std::memcmp(file + 8, "WAVE", 4) != 0)
-        return failure("not a WAVE file: no RIFF/WAVE header");
-
-    wave_format format;
-    bool have_format = false;
-    uint64_t at = 12;
-    while (size - at >= 8) {
-        const uint8_t* header = file + at;
-        const uint32_t chunk_size = load_le32(header + 4);
-        const uint64_t body = at + 8;
-        const uint64_t present = std::min<uint64_t>(chunk_size, size - body);
-        if (std::memcmp(header, "fmt ", 4) == 0 && !have_format) {
-            if (present < chunk_size) return failure("fmt chunk cut short by the end of the file");
-            const std::string error = parse_format(file + body, chunk_size, format);
-            if (!error.empty()) return failure(error);
-            have_format = true;
-        } else if (std::memcmp(header, "data", 4) == 0) {
-            if (!have_format) return failure("data chunk before the fmt chunk");
-            try {
-                return decode(file + body, present, format);
-            } catch (const std::exception&) {  // bad_alloc, or length_error on a 32-bit build
-                return failure("not enough memory to decode the data chunk");
-            }
-        }
-        // A chunk body of odd size is followed by one pad byte.
-        at = body + uint64_t(chunk_size) + (chunk_size & 1u);
-        if (at > size) break;
-    }
-    return failure(have_format ? "no data chunk" : "no fmt chunk");
+size_t memory_input::read(uint8_t* into, size_t size) {
+    const size_t count = std::min(size, bytes_.size() - at_);
+    if (count) std::memcpy(into, bytes_.data() + at_, count);
+    at_ += count;
+    return count;
 }
 
-wav_result read_wav_file(const std::string& path) {
-    errno = 0;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        const int error = errno;
-        return failure("cannot open " + path + (error ? std::string(": ") + std::strerror(error) : std::string()));
+bool wav_stream_reader::read_exact(uint8_t* into, size_t size) {
+    while (size > 0) {
+        const size_t got = input_.read(into, size);
+        if (got == 0) return false;
+        into += got;
+        size -= got;
     }
-    in.seekg(0, std::ios::end);
-    const std::streamoff length = in.tellg();
-    in.seekg(0, std::ios::beg);
-    if (length < 0 || !in) return failure("cannot read " + path);
-    // RIFF sizes are 32-bit: nothing beyond 4 GiB and a header can belong to the file.
-    const uint64_t cap = std::min<uint64_t>((uint64_t(1) << 32) + 8, SIZE_MAX);
-    const uint64_t wanted = std::min<uint64_t>(uint64_t(length), cap);
-    std::vector<uint8_t> bytes;
+    return true;
+}
+
+std::string wav_stream_reader::start() {
+    uint8_t riff[12];
+    size_t have = 0;
+    while (have < sizeof riff) {
+        const size_t got = input_.read(riff + have, sizeof riff - have);
+        if (got == 0) break;
+        have += got;
+    }
+    if (have < sizeof riff)
+        return "not a WAVE file: " + std::to_string(have) + " bytes, shorter than a RIFF header";
+    if (std::memcmp(riff, "RIFF", 4) != 0 || std::memcmp(riff + 8, "WAVE", 4) != 0)
+        return "not a WAVE file: no RIFF/WAVE header";
+
+    // Skips `size` bytes; false when the input ends first.
+    auto skip = [this](uint64_t size) {
+        uint8_t scratch[4096];
+        while (size > 0) {
+            const size_t got = input_.read(scratch, size_t(std::min<uint64_t>(size, sizeof scratch)));
+            if (got == 0) return false;
+            size -= got;
+        }
+        return true;
+    };
+    wave_format format;
+    bool have_format = false;
+    for (;;) {
+        uint8_t header[8];
+        if (!read_exact(header, sizeof header)) break;
+        const uint32_t chunk_size = load_le32(header + 4);
+        const uint64_t padded = uint64_t(chunk_size) + (chunk_size & 1u);
+        if (std::memcmp(header, "fmt ", 4) == 0 && !have_format) {
+            // Everything read from a fmt chunk lies in its first 40 bytes.
+            uint8_t body[40];
+            const uint32_t kept = std::min<uint32_t>(chunk_size, sizeof body);
+            if (!read_exact(body, kept) || !skip(padded - kept)) return "fmt chunk cut short by the end of the file";
+            const std::string error = parse_format(body, chunk_size, format);
+            if (!error.empty()) return error;
+            have_format = true;
+        } else if (std::memcmp(header, "data", 4) == 0) {
+            if (!have_format) return "data chunk before the fmt chunk";
+            format_ = {format.rate, format.channels, format.mask};
+            code_ = format.code;
+            bits_ = format.bits;
+            block_align_ = format.block_align;
+            claimed_bytes_ = data_left_ = chunk_size;
+            return "";
+        } else if (!skip(padded)) {
+            break;
+        }
+    }
+    return have_format ? "no data chunk" : "no fmt chunk";
+}
+
+size_t wav_stream_reader::read_frames(float* out, size_t count) {
+    if (!until_end_) count = size_t(std::min<uint64_t>(count, data_left_ / block_align_));
+    // At most about a megabyte at a time, whatever the block align.
+    count = std::min<size_t>(count, std::max<size_t>(1, (size_t(1) << 20) / block_align_));
+    if (count == 0) return 0;
+    frame_bytes_.resize(count * block_align_);
+    size_t got = 0;
+    while (got < frame_bytes_.size()) {
+        const size_t more = input_.read(frame_bytes_.data() + got, frame_bytes_.size() - got);
+        if (more == 0) {
+            data_left_ = 0;  // the input ended: a part frame there is dropped
+            until_end_ = false;
+            break;
+        }
+        got += more;
+    }
+    if (data_left_) data_left_ -= std::min<uint64_t>(data_left_, got);
+    const size_t frames = got / block_align_;
+    wave_format format;
+    format.code = code_;
+    format.bits = bits_;
+    const uint32_t sample_bytes = bits_ / 8;
+    for (size_t f = 0; f < frames; ++f) {
+        const uint8_t* frame = frame_bytes_.data() + f * block_align_;
+        for (uint32_t c = 0; c < format_.channels; ++c) *out++ = decode_sample(frame + c * sample_bytes, format);
+    }
+    return frames;
+}
+
+wav_result read_wav(std::span<const uint8_t> bytes) {
+    memory_input input(bytes);
+    wav_stream_reader reader(input, false);
+    const std::string error = reader.start();
+    if (!error.empty()) return failure(error);
+    wav_result result;
+    pcm_audio& audio = result.audio;
+    audio.sample_rate = reader.format().sample_rate;
+    audio.channels = reader.format().channels;
+    audio.channel_mask = reader.format().channel_mask;
+    constexpr size_t step = 4096;
     try {
-        bytes.resize(size_t(wanted));
-    } catch (const std::exception&) {
-        return failure("not enough memory to read " + path);
+        for (;;) {
+            const size_t at = audio.samples.size();
+            if (at + step * audio.channels > max_samples)
+                return failure("the data chunk holds more than " + std::to_string(max_samples / audio.channels) +
+                               " frames; too long to hold in memory");
+            audio.samples.resize(at + step * audio.channels);
+            const size_t frames = reader.read_frames(audio.samples.data() + at, step);
+            audio.samples.resize(at + frames * audio.channels);
+            if (frames == 0) break;
+        }
+    } catch (const std::exception&) {  // bad_alloc, or length_error on a 32-bit build
+        return failure("not enough memory to decode the data chunk");
     }
-    in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()));
-    if (uint64_t(in.gcount()) != wanted) return failure("cannot read " + path);
-    wav_result result = read_wav(bytes);
-    if (!result.ok()) result.error = path + ": " + result.error;
     return result;
 }

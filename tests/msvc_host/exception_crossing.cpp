@@ -225,10 +225,22 @@ const raise_case raise_cases[] = {
     {"release of a holder's old object", host_op::holder_release, setup_kind::panel, holder_round},
 };
 
+const char* kind_name(host_raise kind) {
+    switch (kind) {
+    case host_raise::bad_alloc: return "bad_alloc";
+    case host_raise::hand_throw: return "a hand-raised throw";
+    case host_raise::hand_rethrow: return "a raw rethrow record";
+    case host_raise::rethrow_in_catch: return "catch (...) { throw; }";
+    default: return "exception_io_data_truncation";
+    }
+}
+
 void run_raise_case(const raise_case& c, host_raise kind, int good_rounds, int id) {
     char name[160];
-    sprintf(name, "raise %s (%s, %s)", c.operation, kind == host_raise::bad_alloc ? "bad_alloc" : "exception_io_data_truncation",
-            good_rounds ? "after 2 good calls" : "at once");
+    sprintf(name, "raise %s (%s, %s)", c.operation, kind_name(kind), good_rounds ? "after 2 good calls" : "at once");
+    // A raw rethrow makes no object; the library destroys none. After a compiler-built
+    // rethrow, Wine's msvcrt destroys the object too (see the reader's cases).
+    const int made = kind == host_raise::hand_rethrow ? 0 : 1;
     char why[200] = "";
     fixture f;
     f.parent = make_parent(0);
@@ -260,12 +272,16 @@ void run_raise_case(const raise_case& c, host_raise kind, int good_rounds, int i
         ok = c.round(f, c.op, true, why);
         planned.op = host_op::none;
         if (ok && planned.raised != 1) ok = false, sprintf(why, "the host raised %d times", planned.raised);
-        if (ok && (eh_log.constructed != before.constructed + 1 || eh_log.destroyed != before.destroyed + 1 ||
-                   eh_log.last_destroyed_id != id))
+        const int destroyed = eh_log.destroyed - before.destroyed;
+        if (ok && (eh_log.constructed != before.constructed + made ||
+                   (kind == host_raise::rethrow_in_catch ? destroyed < 1 : destroyed != made) ||
+                   (made && eh_log.last_destroyed_id != id)))
             ok = false, sprintf(why, "host object made %d, destroyed %d times", eh_log.constructed - before.constructed,
                                 eh_log.destroyed - before.destroyed);
         if (ok && eh_log.frames_unwound != before.frames_unwound + 1)
             ok = false, sprintf(why, "host frames unwound %d", eh_log.frames_unwound - before.frames_unwound);
+        if (kind == host_raise::rethrow_in_catch)
+            printf("  %s: host object made %d, destroyed %d\n", name, eh_log.constructed - before.constructed, destroyed);
     }
     if (ok) {
         ok = c.round(f, c.op, false, why);
@@ -417,46 +433,74 @@ struct caught_bad_alloc {
     bool caught = false;
     char what[64] = "";
     uintptr_t object = 0;
-    bool copied = false;  // caught by value: `object` is the copy
+    bool copied = false;    // caught by value: `object` is the copy
+    int free_flag = -1;     // std::exception's flag word in the caught object
+    int texts_freed = 0;    // texts the host's destructors freed, up to the end of the catch
+    char type_name[64] = "";  // typeid(e).name(), where caught by reference
+    bool cast = false;        // dynamic_cast<const std::bad_alloc*>(&e) gave the object itself
 };
 
-enum class catch_how { bad_alloc, exception, bad_alloc_by_value };
+enum class catch_how { bad_alloc, exception, bad_alloc_by_value, exception_by_value, global_exception };
 const char* how_name(catch_how how) {
-    return how == catch_how::bad_alloc ? "by std::bad_alloc&"
-           : how == catch_how::exception ? "by std::exception&"
-                                          : "by std::bad_alloc (a copy made with the throw-info's copy function)";
+    switch (how) {
+    case catch_how::bad_alloc: return "by std::bad_alloc&";
+    case catch_how::exception: return "by std::exception&";
+    case catch_how::bad_alloc_by_value: return "by std::bad_alloc (a copy made with the throw-info's copy function)";
+    case catch_how::exception_by_value: return "by std::exception (a copy made with the throw-info's copy function)";
+    default: return "by ::exception& (.?AVexception@@, as VC6 to VC2003 declare it)";
+    }
+}
+
+// What a catch of std::exception& can ask of the object through the run-time type records.
+// Without those records the runtime raises; that is noted as the type's name.
+void note_type(caught_bad_alloc& seen, const std::exception& e) {
+    try {
+        copy_text(seen.type_name, sizeof seen.type_name, typeid(e).name());
+        seen.cast = dynamic_cast<const std::bad_alloc*>(&e) == &e;
+    } catch (...) {
+        copy_text(seen.type_name, sizeof seen.type_name, "(the runtime raised)");
+    }
+}
+
+template <class Exception>
+void note_caught(caught_bad_alloc& seen, const Exception& e, bool copied) {
+    seen.caught = true;
+    copy_text(seen.what, sizeof seen.what, e.what());
+    seen.object = uintptr_t(&e);
+    seen.copied = copied;
+    seen.free_flag = e.free_flag();
+}
+
+// Runs `body` under a catch of `Caught`; `copied`: a catch by value; `typed`: e is a
+// std::exception whose type is asked for.
+template <class Caught, bool copied, bool typed = !copied, class Body>
+void catch_as(caught_bad_alloc& seen, Body& body) {
+    try {
+        body();
+    } catch (Caught e) {
+        note_caught(seen, e, copied);
+        if constexpr (typed) note_type(seen, e);
+    }
 }
 
 // Runs `body` under a real catch of the given type.
 template <class Body>
 caught_bad_alloc catch_from(catch_how how, Body&& body) {
     caught_bad_alloc seen;
-    if (how == catch_how::bad_alloc) {
+    const int freed_before = eh_log.texts_freed;
+    switch (how) {
+    case catch_how::bad_alloc: catch_as<std::bad_alloc&, false>(seen, body); break;
+    case catch_how::bad_alloc_by_value: catch_as<std::bad_alloc, true>(seen, body); break;
+    case catch_how::exception: catch_as<std::exception&, false>(seen, body); break;
+    case catch_how::exception_by_value: catch_as<std::exception, true>(seen, body); break;
+    case catch_how::global_exception:
         try {
-            body();
-        } catch (std::bad_alloc& e) {
-            seen.caught = true;
-            copy_text(seen.what, sizeof seen.what, e.what());
-            seen.object = uintptr_t(&e);
+            catch_as<::exception&, false, false>(seen, body);
+        } catch (...) {  // missed by that catch: "nothing caught"
         }
-    } else if (how == catch_how::bad_alloc_by_value) {
-        try {
-            body();
-        } catch (std::bad_alloc e) {
-            seen.caught = true;
-            copy_text(seen.what, sizeof seen.what, e.what());
-            seen.object = uintptr_t(&e);
-            seen.copied = true;
-        }
-    } else {
-        try {
-            body();
-        } catch (std::exception& e) {
-            seen.caught = true;
-            copy_text(seen.what, sizeof seen.what, e.what());
-            seen.object = uintptr_t(&e);
-        }
+        break;
     }
+    seen.texts_freed = eh_log.texts_freed - freed_before;
     return seen;
 }
 
@@ -465,6 +509,11 @@ caught_bad_alloc catch_from(catch_how how, Body&& body) {
 bool caught_once(const caught_bad_alloc& seen, const library_raises& before, char* why) {
     if (!seen.caught) return sprintf(why, "nothing caught"), false;
     if (!same_text(seen.what, "bad allocation")) return sprintf(why, "what() \"%s\"", seen.what), false;
+    if (seen.free_flag != 0) return sprintf(why, "the free flag reads %08x", unsigned(seen.free_flag)), false;
+    if (seen.texts_freed != 0) return sprintf(why, "the host freed %d texts", seen.texts_freed), false;
+    if (seen.type_name[0] && !same_text(seen.type_name, "class std::bad_alloc"))
+        return sprintf(why, "typeid(e).name() \"%s\"", seen.type_name), false;
+    if (seen.type_name[0] && !seen.cast) return sprintf(why, "dynamic_cast to std::bad_alloc failed"), false;
     if (seen_raises.raised != before.raised + 1) return sprintf(why, "%d raises", seen_raises.raised - before.raised), false;
     if (!(seen_raises.flags & 1)) return sprintf(why, "raised continuable"), false;
     if (seen_raises.destroyed != before.destroyed + 1) return sprintf(why, "destroyed %d times", seen_raises.destroyed - before.destroyed), false;
@@ -555,7 +604,7 @@ void catch_set_data_size_inside(catch_how how) {
         tick(live.f.window);
         if (!shows_bars(live.f.window) || live.block->data_size() != 1024) ok = false, sprintf(why, "next tick draws nothing");
     }
-    char how_text[80];
+    char how_text[160];
     sprintf(how_text, "inside get_spectrum %s", how_name(how));
     report_catch("set_data_size", how_text, ok, why);
 }
@@ -666,6 +715,12 @@ void test_host_raising(const crossing_setup& s) {
         const host_raise kinds[2] = {host_raise::io_data_truncation, host_raise::bad_alloc};
         for (host_raise kind : kinds)
             for (int good = 0; good <= 2; good += 2) run_raise_case(c, kind, good, id++);
+        // The stream's calls also raise in the forms of Microsoft's runtime, and rethrow.
+        if (c.op == host_op::get_playback_time || c.op == host_op::get_spectrum) {
+            const host_raise raised_forms[3] = {host_raise::hand_throw, host_raise::hand_rethrow, host_raise::rethrow_in_catch};
+            for (host_raise kind : raised_forms)
+                for (int good = 0; good <= 2; good += 2) run_raise_case(c, kind, good, id++);
+        }
     }
 }
 
@@ -675,12 +730,13 @@ void test_caller_catching(const crossing_setup& s) {
     check(handler != nullptr, "a vectored handler sees the library's raises");
     check(patch_allocation_imports() == 3, "the library's malloc, realloc and calloc imports replaced");
     const catch_how hows[2] = {catch_how::bad_alloc, catch_how::exception};
-    for (catch_how how : hows) catch_set_data_size(how);
-    catch_set_data_size(catch_how::bad_alloc_by_value);
-    for (catch_how how : hows) catch_set_data_size_inside(how);
+    const catch_how every_how[5] = {catch_how::bad_alloc, catch_how::exception, catch_how::bad_alloc_by_value,
+                                    catch_how::exception_by_value, catch_how::global_exception};
+    for (catch_how how : every_how) catch_set_data_size(how);
+    for (catch_how how : every_how) catch_set_data_size_inside(how);
     uncaught_set_data_size_inside();
-    for (catch_how how : hows) catch_create_instance(how);
-    for (catch_how how : hows) catch_add_menu_items(how);
+    for (catch_how how : every_how) catch_create_instance(how);
+    for (catch_how how : every_how) catch_add_menu_items(how);
     for (catch_how how : hows) catch_set_library_path(how, false);
     for (catch_how how : hows) catch_set_library_path(how, true);
     RemoveVectoredExceptionHandler(handler);

@@ -368,6 +368,34 @@ void test_panel_identity() {
 
 // --- settings ---------------------------------------------------------------------------------
 
+// A reader raising in one of the forms a host's runtime raises.
+struct reader_case {
+    const char* name;
+    host_raise kind;
+    uintptr_t magic;
+    int made;       // host objects constructed
+    int destroyed;  // their destructions; -1: at least one
+};
+const reader_case reader_cases[] = {
+    {"read_settings: reader's hand-raised throw (magic 0x19930520) caught, object destroyed once",
+     host_raise::hand_throw, 0x19930520, 1, 1},
+    {"read_settings: reader's hand-raised throw (magic 0x19930521) caught, object destroyed once",
+     host_raise::hand_throw, 0x19930521, 1, 1},
+    {"read_settings: reader's hand-raised throw (magic 0x19930522) caught, object destroyed once",
+     host_raise::hand_throw, 0x19930522, 1, 1},
+    {"read_settings: reader's throw listing .?AVexception@@ (VC6 to VC2003) caught, object destroyed once",
+     host_raise::vc6_exception, msvc_cxx_magic, 1, 1},
+    {"read_settings: reader's raw rethrow record {0x19930520, 0, 0} caught, nothing destroyed",
+     host_raise::hand_rethrow, 0x19930520, 0, 0},
+    {"read_settings: reader's raw rethrow record {0x19930522, 0, 0} caught, nothing destroyed",
+     host_raise::hand_rethrow, 0x19930522, 0, 0},
+    // Wine's msvcrt rewrites a rethrow into the original record and destroys the object again
+    // when the catch that rethrew is unwound; the library sees a first throw and destroys it.
+    {"read_settings: reader's catch (...) { throw; } caught, object destroyed (at least once)",
+     host_raise::rethrow_in_catch, msvc_cxx_magic, 1, -1},
+};
+
+
 void test_settings() {
     panel_interface* panel = new_panel();
     block_reader reader;
@@ -419,6 +447,45 @@ void test_settings() {
               eh_log.frames_unwound - before.frames_unwound);
         check(settings_are(settings_of(panel), 7, 0x00B1B1FF, 0x00000048, 1), "after the raise: frame read, defaults after it");
     }
+    // Records as Microsoft's runtimes raise them, and a rethrow made by the compiler. A throw
+    // carries its object, destroyed once; a rethrow's object stays with the host's runtime,
+    // so `destroyed` counts only what that runtime itself destroys (see reader_cases).
+    for (const reader_case& c : reader_cases) {
+        reader.reset(block, 16, &abort);
+        reader.raise_at = 2;
+        reader.raise_kind = c.kind;
+        reader.raise_id = 14;
+        hand_raised_magic = c.magic;
+        const exception_log before = eh_log;
+        const caught_exception escaped = seh_run([&] { panel->read_settings(reader, 16, abort); });
+        hand_raised_magic = msvc_cxx_magic;
+        const int made = eh_log.constructed - before.constructed, destroyed = eh_log.destroyed - before.destroyed;
+        const bool counts = made == c.made && (c.destroyed < 0 ? destroyed >= 1 : destroyed == c.destroyed);
+        const settings_seen after = settings_of(panel);
+        reader.reset(block, 16, &abort);
+        panel->read_settings(reader, 16, abort);
+        report_case(!escaped.caught && counts && eh_log.frames_unwound == before.frames_unwound + 1 &&
+                        settings_are(after, 7, 0x00B1B1FF, 0x00000048, 1) &&
+                        settings_are(settings_of(panel), 7, 0x44332211, 0x08776655, 2),
+                    c.name, "escaped %d code %x, made %d, destroyed %d, unwound %d, next read %u", escaped.caught,
+                    escaped.code, made, destroyed, eh_log.frames_unwound - before.frames_unwound, settings_of(panel).ticks);
+        printf("  %s: host object made %d, destroyed %d\n", c.name, made, destroyed);
+    }
+    // A magic number outside 0x19930520-0x19930522 is no MSVC C++ exception: it passes.
+    reader.reset(block, 16, &abort);
+    reader.raise_at = 2;
+    reader.raise_kind = host_raise::hand_throw;
+    reader.raise_id = 15;
+    hand_raised_magic = msvc_cxx_magic + 3;
+    {
+        const exception_log before = eh_log;
+        const caught_exception escaped = seh_run([&] { panel->read_settings(reader, 16, abort); });
+        check(escaped.caught && escaped.object_id == 15 && escaped.object_alive && eh_log.destroyed == before.destroyed,
+              "read_settings lets a record of magic 0x19930523 pass, object untouched", "escaped %d, destroyed %d",
+              escaped.caught, eh_log.destroyed - before.destroyed);
+    }
+    hand_raised_magic = msvc_cxx_magic;
+
     // The reader raising at the first call: every field keeps its default.
     reader.reset(block, 16, &abort);
     reader.raise_at = 1;

@@ -3,8 +3,6 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <limits>
 #include <numbers>
 #include <random>
@@ -17,6 +15,7 @@
 #include "standins/audio/auto_gain.h"
 #include "standins/audio/demo_signal.h"
 #include "standins/audio/spectrum_analyser.h"
+#include "standins/audio/streamed_source.h"
 #include "standins/audio/wav_reader.h"
 #include "tests/support/pixel_model.h"
 #include "tests/support/recording_gdi.h"
@@ -224,17 +223,139 @@ TEST(WavReader, RefusesWhatItCannotPlayWithAReason) {
     }
 }
 
-TEST(WavReader, ReadsFilesAndNamesTheOneItCannotOpen) {
-    const std::filesystem::path path = std::filesystem::temp_directory_path() / "nelk_audio_test.wav";
-    const bytes file = wav({1, 1, 11025, 16}, raw<int16_t>({-16384}));
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
-    const wav_result read = read_wav_file(path.string());
-    std::filesystem::remove(path);
-    ASSERT_TRUE(read.ok()) << read.error;
-    EXPECT_EQ(read.audio.samples, std::vector<float>{-0.5f});
-    const wav_result missing = read_wav_file(path.string());
-    EXPECT_FALSE(missing.ok());
-    EXPECT_NE(missing.error.find(path.string()), std::string::npos) << missing.error;
+// A WAV stream made as it is read: 16-bit mono, sample n of the data is n % 32768, and the
+// data chunk claims `claimed` frames while `present` follow. Counts its restarts.
+class made_input : public byte_input {
+public:
+    made_input(uint32_t rate, uint64_t claimed, uint64_t present) : present_(present) {
+        header_ = riff({});
+        bytes chunks;
+        put_chunk(chunks, "fmt ", fmt_body({1, 1, rate, 16}));
+        put_tag(chunks, "data");
+        put32(chunks, uint32_t(claimed * 2));
+        header_.insert(header_.end(), chunks.begin(), chunks.end());
+    }
+    size_t read(uint8_t* into, size_t size) override {
+        size_t n = 0;
+        for (; n < size && at_ < header_.size() + present_ * 2; ++n, ++at_) {
+            if (at_ < header_.size()) {
+                into[n] = header_[at_];
+            } else {
+                const uint64_t byte = at_ - header_.size();
+                const uint16_t value = uint16_t(byte / 2 % 32768);
+                into[n] = uint8_t(byte % 2 ? value >> 8 : value);
+            }
+        }
+        return n;
+    }
+    bool restart() override {
+        at_ = 0;
+        ++restarts;
+        return true;
+    }
+    int restarts = 0;
+
+private:
+    bytes header_;
+    uint64_t present_;
+    uint64_t at_ = 0;
+};
+
+float made_sample(int64_t frame) { return float(frame % 32768) / 32768.0f; }
+
+struct opened_stream {
+    std::shared_ptr<streamed_source> source;
+    made_input* input;
+    std::vector<std::string> notices;
+    std::string error;
+};
+
+std::unique_ptr<opened_stream> open_made(uint32_t rate, uint64_t claimed, uint64_t present, bool estimated = false) {
+    auto opened = std::make_unique<opened_stream>();
+    auto input = std::make_unique<made_input>(rate, claimed, present);
+    opened->input = input.get();
+    stream_options options;
+    options.length_estimated = estimated;
+    options.notice = [notices = &opened->notices](const std::string& text) { notices->push_back(text); };
+    opened->source = streamed_source::open(std::move(input), std::move(options), opened->error);
+    return opened;
+}
+
+TEST(StreamedSource, LoopsByStartingTheInputAgainAndLearnsTheLength) {
+    auto s = open_made(8000, 10, 10);
+    ASSERT_TRUE(s->source) << s->error;
+    EXPECT_TRUE(s->source->loops_itself());
+    EXPECT_EQ(s->source->frames(), 0u);  // not yet read to the end
+    std::vector<float> out(5, 9.0f);
+    s->source->read(8, 5, out.data());  // frames 8, 9, then the next pass: 0, 1, 2
+    EXPECT_EQ(out, (std::vector<float>{made_sample(8), made_sample(9), 0, made_sample(1), made_sample(2)}));
+    EXPECT_EQ(s->source->frames(), 10u);
+    EXPECT_EQ(s->input->restarts, 1);
+    s->source->read(-2, 3, out.data());  // before the start: silence
+    EXPECT_EQ(std::vector<float>(out.begin(), out.begin() + 3), (std::vector<float>{0, 0, 0}));
+    EXPECT_TRUE(s->notices.empty());
+}
+
+TEST(StreamedSource, ATrackLongerThanItsWindowIsReadForwardAndBackInTheSameMemory) {
+    // Two minutes at 8 kHz, four times the window: any frame reads as the made signal.
+    const uint64_t length = 8000 * 120;
+    auto s = open_made(8000, length, length);
+    ASSERT_TRUE(s->source) << s->error;
+    const size_t window = s->source->window_frames();
+    ASSERT_LT(window * 3, length);
+    std::vector<float> out(4);
+    for (const int64_t first : {int64_t(1000), int64_t(length) - 2, int64_t(500000), int64_t(7), int64_t(length) * 5 + 3}) {
+        SCOPED_TRACE(first);
+        s->source->read(first, 4, out.data());
+        for (int64_t i = 0; i < 4; ++i) EXPECT_EQ(out[size_t(i)], made_sample((first + i) % int64_t(length)));
+    }
+    EXPECT_EQ(s->source->frames(), length);
+    EXPECT_EQ(s->source->window_frames(), window);
+    // A read longer than the window widens it and still answers the signal.
+    std::vector<float> wide(window * 2);
+    s->source->read(100, wide.size(), wide.data());
+    EXPECT_EQ(wide.back(), made_sample(100 + int64_t(wide.size()) - 1));
+    EXPECT_EQ(wide.front(), made_sample(100));
+}
+
+TEST(StreamedSource, AShortDataChunkEndsEarlyOnceAndEmptyDataIsRefused) {
+    struct stream_case {
+        const char* name;
+        uint64_t claimed, present;
+        bool estimated;
+        uint64_t length;
+        std::vector<std::string> notices;
+    };
+    const stream_case cases[] = {
+        {"whole", 100, 100, false, 100, {}},
+        {"cut", 100000, 40, false, 40, {"ends early at 0:00"}},
+        {"cut after 75 s", 8000 * 200, 8000 * 75, false, 8000 * 75, {"ends early at 1:15"}},
+        {"trailing bytes past the claim", 10, 40, false, 10, {}},
+        {"a decoder's estimate, a little long", 8100, 8000, true, 8000, {}},
+        {"a decoder's estimate, short", 10, 40, true, 40, {}},
+        {"a decoder's stream cut", 8000 * 10, 8000 * 2, true, 8000 * 2, {"ends early at 0:02"}},
+    };
+    for (const stream_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto s = open_made(8000, c.claimed, c.present, c.estimated);
+        ASSERT_TRUE(s->source) << s->error;
+        std::vector<float> out(16);
+        for (int pass = 0; pass < 3; ++pass) s->source->read(int64_t(c.length) * pass + int64_t(c.length) - 8, 16, out.data());
+        EXPECT_EQ(s->source->frames(), c.length);
+        EXPECT_EQ(s->notices, c.notices);
+        EXPECT_EQ(out[8], made_sample(0));  // the frame after the end is the first again
+    }
+    auto empty = open_made(8000, 0, 0);
+    EXPECT_FALSE(empty->source);
+    EXPECT_EQ(empty->error, "no audio could be decoded from it");
+    auto cut_in_frame = open_made(8000, 100, 0);
+    EXPECT_FALSE(cut_in_frame->source);
+}
+
+TEST(StreamedSource, TimesAsAPlayerShowsThem) {
+    EXPECT_EQ(minutes_and_seconds(0.99), "0:00");
+    EXPECT_EQ(minutes_and_seconds(75.5), "1:15");
+    EXPECT_EQ(minutes_and_seconds(3 * 3600 + 61), "3:01:01");
 }
 
 namespace {

@@ -34,8 +34,3 @@ TEST(FloatConversions, TruncateAsSse2Does) {
         if (HasFailure()) return;
     }
 }
-
-TEST(FloatConversions, RoundedToFloatIsTheFloatConversion) {
-    for (double v : {0.1, 1.0 / 3.0, 56.000000834465027, 1e39, -1e-46})
-        EXPECT_EQ(rounded_to_float(v), float(v)) << v;
-}

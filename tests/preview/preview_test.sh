@@ -5,16 +5,7 @@
 # runs (also when it is damaged). Wine's sound drivers are switched off for the whole run, so
 # that a machine with sound takes the same path as CI.
 # Usage: preview_test.sh <folder of nelk_preview.exe> <scratch folder>
-set -uo pipefail
-here=$(cd "$(dirname "$0")" && pwd)
-if [ -z "${NELK_PREVIEW_TEST_SILENT:-}" ]; then
-  NELK_PREVIEW_TEST_SILENT=1 exec "$here/without_sound.sh" bash "$0" "$@"
-fi
-bin=$1
-work=$2
-rm -rf "$work" && mkdir -p "$work"
-source "$here/checks.sh"
-preview() { "$here/../../cmake/wine-run.sh" "$bin/nelk_preview.exe" "$@"; }
+source "$(dirname "$0")/silent_start.sh"
 win() { echo "Z:$1"; }
 
 # A file that is not a WAV, and one that is not there: a message and exit code 1.
@@ -147,8 +138,9 @@ check "a damaged settings file gives the reading defaults" \
   test "$(python3 -c 'import sys; print(open(sys.argv[1], "rb").read().hex())' "$work/damaged.bin")" = \
        "1000000002000000ffb1b1004800000001000000"
 
-# Other audio files go through scripts/run.sh, which has sox decode them into a WAV file.
-run_sh() { NELK_PREVIEW_EXE="$bin/nelk_preview.exe" bash "$here/../../scripts/run.sh" "$@"; }
+# Other audio files go through scripts/run.sh, which has sox decode them into a pipe the
+# preview reads. What no audio decodes from is refused (files cut and damaged otherwise are
+# in files_test.sh).
 for kind in ogg flac mp3; do
   sox -n -r 44100 -c 2 "$work/tone.$kind" synth 1 sine 1000 vol 0.9 2>/dev/null
   run_sh "$work/tone.$kind" --headless "$(win "$work/$kind")" --times 0.5 --size 400x100 --settings "$work/red.bin" >"$work/$kind.out" 2>&1
@@ -158,9 +150,8 @@ for kind in ogg flac mp3; do
 done
 head -c 300 /dev/urandom >"$work/noise.mp3"
 head -c "$(($(stat -c %s "$work/tone.ogg") / 2))" "$work/tone.ogg" >"$work/cut.ogg"
-head -c "$(($(stat -c %s "$work/tone.flac") / 2))" "$work/tone.flac" >"$work/cut.flac"
 printf 'not audio' >"$work/notes.txt"
-for bad in noise.mp3 cut.ogg cut.flac notes.txt absent.ogg; do
+for bad in noise.mp3 cut.ogg notes.txt absent.ogg; do
   run_sh "$work/$bad" --headless "$(win "$work/bad-$bad")" >"$work/bad-$bad.out" 2>&1
   check "run.sh refuses $bad with exit code 1" test $? -eq 1
   check "naming the file and the problem" grep -q "cannot play $work/$bad: ." "$work/bad-$bad.out"

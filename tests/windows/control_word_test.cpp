@@ -10,22 +10,10 @@
 #include <limits>
 #include <memory>
 
+#include "tests/support/control_words.h"
 #include "tests/windows/live_component.h"
 
 namespace {
-uint16_t x87_control_word() {
-    uint16_t word;
-    __asm__ volatile("fnstcw %0" : "=m"(word));
-    return word;
-}
-void set_x87_control_word(uint16_t word) { __asm__ volatile("fldcw %0" : : "m"(word)); }
-uint32_t mxcsr() {
-    uint32_t word;
-    __asm__ volatile("stmxcsr %0" : "=m"(word));
-    return word;
-}
-void set_mxcsr(uint32_t word) { __asm__ volatile("ldmxcsr %0" : : "m"(word)); }
-
 // Settings no runtime makes by itself, so that any reset or reload shows: exceptions masked (the
 // code on the way, Wine's too, may raise them), but rounding up at 53-bit precision, and SSE
 // rounding down.

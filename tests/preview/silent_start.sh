@@ -1,0 +1,16 @@
+# Sourced first by the preview's test scripts that run without sound, with the script's own
+# arguments (<folder of nelk_preview.exe> <scratch folder>): runs the script again with Wine's
+# sound drivers off for the whole run, so that a machine with sound takes the same path as
+# CI; then sets `here`, `bin` and `work` (emptied), the checks, and `preview` and `run_sh`,
+# which run the program and scripts/run.sh on it as a user does.
+set -uo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+if [ -z "${NELK_PREVIEW_TEST_SILENT:-}" ]; then
+  NELK_PREVIEW_TEST_SILENT=1 exec "$here/without_sound.sh" bash "$0" "$@"
+fi
+bin=$1
+work=$2
+rm -rf "$work" && mkdir -p "$work"
+source "$here/checks.sh"
+preview() { "$here/../../cmake/wine-run.sh" "$bin/nelk_preview.exe" "$@"; }
+run_sh() { NELK_PREVIEW_EXE="$bin/nelk_preview.exe" bash "$here/../../scripts/run.sh" "$@"; }
