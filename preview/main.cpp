@@ -37,10 +37,17 @@ constexpr UINT_PTR panel_spectrum_timer = 0x8931123A;
 
 void CALLBACK quit_when_run_out(HWND, UINT, UINT_PTR, DWORD) { PostQuitMessage(0); }
 
-constexpr float lowest_gain = 1.0f / 64, highest_gain = 1000.0f;
 const wchar_t frame_title[] = L"Nelk Spectrum analyser preview";
 
-// The window title with the gain and the loudest magnitude of the last spectrum, kept fresh by
+// The gain in words, as the title and the console show it: "automatic gain 2.51" or
+// "fixed gain 8".
+std::string gain_text(const spectrum_level& level) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%s gain %.3g", level.automatic ? "automatic" : "fixed", double(level.gain));
+    return text;
+}
+
+// The window title with the gain and the loudest level of the last spectrum, kept fresh by
 // a thread timer (whose callback has no context of its own).
 struct title_meter {
     HWND window = nullptr;
@@ -51,7 +58,7 @@ title_meter* the_title_meter = nullptr;
 
 void show_level(title_meter& meter) {
     wchar_t title[160];
-    std::swprintf(title, std::size(title), L"%ls - gain %.3g - loudest %.3f", frame_title, double(meter.level->gain),
+    std::swprintf(title, std::size(title), L"%ls - %hs - loudest %.3f", frame_title, gain_text(*meter.level).c_str(),
                   double(meter.level->loudest));
     if (meter.shown == title) return;
     meter.shown = title;
@@ -140,8 +147,29 @@ void remove_earlier_frames(const std::filesystem::path& folder) {
     for (const auto& file : earlier) std::filesystem::remove(file, error);
 }
 
+void print_gain(const spectrum_level& level, double seconds) {
+    std::printf("%s at %.2f s\n", gain_text(level).c_str(), seconds);
+}
+
+void tick_panels(const panel_frame& frame) {
+    for (const auto& panel : frame.panels()) SendMessageW(panel->get_window(), WM_TIMER, panel_spectrum_timer, 0);
+}
+
+// An automatic gain at a playback time depends on the seconds before it: the panels play
+// these first, tick by tick from a fresh gain, as they would have been played to that time.
+constexpr double headless_lead_in_seconds = 8.0, panel_tick_seconds = 0.01;
+
+void play_up_to(double seconds, const panel_frame& frame, manual_clock& clock, spectrum_level& level) {
+    if (!level.automatic) return;
+    level.follower = auto_gain{};
+    for (double t = std::max(0.0, seconds - headless_lead_in_seconds); t < seconds; t += panel_tick_seconds) {
+        clock.set(playback_state::playing, t);
+        tick_panels(frame);
+    }
+}
+
 // Renders every panel at each playback time and writes the frame window as PNG files.
-int render_headless(panel_frame& frame, manual_clock& clock, const preview_options& options) {
+int render_headless(panel_frame& frame, manual_clock& clock, spectrum_level& level, const preview_options& options) {
     const std::filesystem::path folder = native_path(options.output_dir);
     std::error_code error;
     std::filesystem::create_directories(folder, error);
@@ -156,14 +184,16 @@ int render_headless(panel_frame& frame, manual_clock& clock, const preview_optio
     std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return options.times[a] < options.times[b]; });
     int written = 0;
     for (const size_t i : order) {
+        play_up_to(options.times[i], frame, clock, level);
         clock.set(playback_state::playing, options.times[i]);
         pump_pending_messages();
-        for (const auto& panel : frame.panels()) SendMessageW(panel->get_window(), WM_TIMER, panel_spectrum_timer, 0);
+        tick_panels(frame);
         char name[64];
         std::snprintf(name, sizeof name, "frame_%02zu_%.2fs.png", i, options.times[i]);
         const std::string path = output_file(options.output_dir, name);
         if (capture_window_png(frame.window(), path)) {
             std::printf("wrote %s\n", path.c_str());
+            print_gain(level, options.times[i]);
             ++written;
         } else {
             std::fprintf(stderr, "nelk_preview: could not write %s\n", path.c_str());
@@ -186,12 +216,17 @@ int render_headless(panel_frame& frame, manual_clock& clock, const preview_optio
 }
 
 void on_key(WPARAM key, controlled_clock& clock, spectrum_level& level) {
-    // Each step of the gain is 3 dB.
+    // Each step of the gain is 3 dB, from the gain in use: an automatic one becomes fixed there.
     constexpr float step = 1.41421356f;
+    auto set_fixed = [&](float gain) {
+        level.automatic = false;
+        level.gain = std::clamp(gain, spectrum_level::lowest_gain, spectrum_level::highest_gain);
+    };
     if (key == VK_SPACE) clock.toggle_pause();
     else if (key == 'S') clock.state() == playback_state::stopped ? clock.play() : clock.stop();
-    else if (key == VK_ADD || key == VK_OEM_PLUS) level.gain = std::min(level.gain * step, highest_gain);
-    else if (key == VK_SUBTRACT || key == VK_OEM_MINUS) level.gain = std::max(level.gain / step, lowest_gain);
+    else if (key == VK_ADD || key == VK_OEM_PLUS) set_fixed(level.gain * step);
+    else if (key == VK_SUBTRACT || key == VK_OEM_MINUS) set_fixed(level.gain / step);
+    else if (key == 'A') level.automatic = true;
     else if (key == VK_ESCAPE || key == 'Q') PostQuitMessage(0);
 }
 
@@ -229,7 +264,10 @@ int run(const preview_options& options) {
     }
     std::shared_ptr<const playback_clock> clock = headless ? std::shared_ptr<const playback_clock>(manual) : player;
     auto level = std::make_shared<spectrum_level>();
-    level->gain = std::clamp(options.gain, lowest_gain, highest_gain);
+    if (options.gain) {
+        level->automatic = false;
+        level->gain = std::clamp(*options.gain, spectrum_level::lowest_gain, spectrum_level::highest_gain);
+    }
 
     service_registry registry;
     register_audio_vis(registry, {audio, clock, level});
@@ -268,7 +306,7 @@ int run(const preview_options& options) {
 
         int status = 0;
         if (headless) {
-            status = render_headless(frame, *manual, options);
+            status = render_headless(frame, *manual, *level, options);
         } else {
             title_meter meter{frame.window(), level, {}};
             the_title_meter = &meter;
@@ -282,6 +320,7 @@ int run(const preview_options& options) {
             const double cpu_before = process_cpu_seconds();
             const double played_from = player->position();
             run_message_loop();
+            print_gain(*level, player->position());
             KillTimer(nullptr, title_timer);
             the_title_meter = nullptr;
             if (options.run_for) {

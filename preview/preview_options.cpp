@@ -13,8 +13,10 @@ const std::string preview_usage =
     std::to_string(smallest_size) + " to " + std::to_string(largest_size) + ";\n"
     "                        headless frames have that size, a window on a display at most\n"
     "                        the screen's\n"
-    "  --gain G              multiplies the spectrum's magnitudes (default 1: a full-scale\n"
-    "                        sine reads 1.0; most music shows better at 8 to 16)\n"
+    "  --gain G              a fixed gain of the spectrum's magnitudes, which show on a scale\n"
+    "                        of 80 dB (at 1 a full-scale sine reaches four fifths of the\n"
+    "                        height); by default the gain is automatic: the loudest bar of\n"
+    "                        the last few seconds stands at seven eighths of the height\n"
     "  --settings FILE       where the panels' settings are kept between runs\n"
     "                        (default nelk-preview-settings.bin)\n"
     "  --headless DIR        render frames into DIR as PNG files (frame_*.png, dialog.png,\n"
@@ -27,8 +29,9 @@ const std::string preview_usage =
     "                        working set, exit\n"
     "  --shown-name NAME     the name messages give the file (default: as given)\n"
     "sound goes to the system's output device; without one the preview runs silently.\n"
-    "keys in the window: Space pause/resume, S stop/play, + and - gain, Esc or Q quit.\n"
-    "the window's title shows the gain and the loudest magnitude of the last spectrum.\n"
+    "keys in the window: Space pause/resume, S stop/play, + and - a fixed gain 3 dB up and\n"
+    "down from the current one, A automatic gain, Esc or Q quit.\n"
+    "the window's title shows the gain, automatic or fixed, and the loudest level.\n"
     "right-click a panel for \"Configure...\".\n";
 
 namespace {

@@ -11,7 +11,7 @@ struct preview_options {
     std::string wav_path;                 // empty: the built-in demo signal
     std::string shown_name;               // of the file in messages; empty: wav_path
     int panels = 1;
-    float gain = 1.0f;                    // of the player's spectrum magnitudes
+    std::optional<float> gain;            // a fixed gain of the spectrum; none: automatic
     int width = 800, height = 160;        // client area of the frame
     std::string settings_path = "nelk-preview-settings.bin";
     // Headless: render at these playback times into PNG files in `output_dir`, then exit.

@@ -3,11 +3,13 @@
 // same run (one scan of the spectrum's floats for a maximum, one fill of the bitmap's pixels,
 // and a bare GetDC / StretchBlt / ReleaseDC of a DIB of the same size to the same window), the
 // whole tick with each drawing the DLL can choose, and an idle tick whose playback time did not
-// move. Prints one line per figure.
+// move. Prints one line per figure. With --timer-loop-only it measures and prints only the timer
+// loop's floor (bench.sh takes it in turns with the preview's runs).
 #include <windows.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -92,7 +94,8 @@ LRESULT CALLBACK parent_proc(HWND window, UINT message, WPARAM wparam, LPARAM lp
 }
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    const bool timer_loop_only = argc > 1 && std::strcmp(argv[1], "--timer-loop-only") == 0;
     set_module_instance(GetModuleHandleW(nullptr));
     // The playback time moves only when the loop below moves it.
     counted_ptr<ready_spectrum_stream> stream = ready_spectrum_stream::make(44100, 2, 0.0);
@@ -126,7 +129,7 @@ int main() {
         frame_drawer drawer;
         std::vector<double> times;
     } drawings[] = {{"plain", draw_frame_plain, {}}, {"mmx", draw_frame_mmx, {}}, {"sse2", draw_frame_sse2, {}}};
-    const int ticks = 500, rounds = 9;
+    const int ticks = 500, rounds = timer_loop_only ? 1 : 9;
     std::vector<double> tick_times, floor_times;
     std::unique_ptr<tick_floor> floor;
     auto whole_ticks = [&] {
@@ -158,26 +161,33 @@ int main() {
         floor_times.push_back((seconds_now() - start) / ticks);
     }
     const double whole_tick = median(tick_times), floor_tick = median(floor_times);
+    auto print_timer_loop_floor = [&] {
+        // As long as bench.sh's preview runs, whose figures are set against it.
+        constexpr double seconds = 10.0;
+        std::printf("timer_loop_floor_cpu_per_second %dx%d %.4f s (a 10 ms timer doing the floor's work, %.0f s)\n",
+                    panel->renderer.width, panel->renderer.height, timer_loop_cpu_per_second(*floor, seconds), seconds);
+    };
 
-    const int idle_ticks = 200000;
-    double start = seconds_now();
-    for (int i = 0; i < idle_ticks; ++i) panel_window_proc(window, WM_TIMER, ID_TIMER_SPECTRUM, 0);
-    const double idle_tick = (seconds_now() - start) / idle_ticks;
+    if (!timer_loop_only) {
+        const int idle_ticks = 200000;
+        double start = seconds_now();
+        for (int i = 0; i < idle_ticks; ++i) panel_window_proc(window, WM_TIMER, ID_TIMER_SPECTRUM, 0);
+        const double idle_tick = (seconds_now() - start) / idle_ticks;
 
-    std::printf("tick_through_window %dx%d@44100 %.1f us (columns %d, rows %d)\n", panel->renderer.width,
-                panel->renderer.height, whole_tick * 1e6, panel->renderer.bitmap_width, panel->renderer.bitmap_height);
-    for (const measured_drawing& d : drawings)
-        std::printf("tick_through_window_%s %dx%d@44100 %.1f us\n", d.name, panel->renderer.width,
-                    panel->renderer.height, median(d.times) * 1e6);
-    std::printf("tick_floor %dx%d@44100 %.1f us (scan of %u floats, fill, GetDC/StretchBlt/ReleaseDC)\n",
-                panel->renderer.width, panel->renderer.height, floor_tick * 1e6, floor->value_count());
-    std::printf("tick_vs_floor %dx%d@44100 %.3f\n", panel->renderer.width, panel->renderer.height, whole_tick / floor_tick);
-    for (const measured_drawing& d : drawings)
-        std::printf("tick_vs_floor_%s %dx%d@44100 %.3f\n", d.name, panel->renderer.width, panel->renderer.height,
-                    median(d.times) / floor_tick);
-    std::printf("idle_tick %.0f ns (time unchanged: window procedure, playback time, compare)\n", idle_tick * 1e9);
-    std::printf("timer_loop_floor_cpu_per_second %dx%d %.4f s (a 10 ms timer doing the floor's work, 5 s)\n",
-                panel->renderer.width, panel->renderer.height, timer_loop_cpu_per_second(*floor, 5.0));
+        std::printf("tick_through_window %dx%d@44100 %.1f us (columns %d, rows %d)\n", panel->renderer.width,
+                    panel->renderer.height, whole_tick * 1e6, panel->renderer.bitmap_width, panel->renderer.bitmap_height);
+        for (const measured_drawing& d : drawings)
+            std::printf("tick_through_window_%s %dx%d@44100 %.1f us\n", d.name, panel->renderer.width,
+                        panel->renderer.height, median(d.times) * 1e6);
+        std::printf("tick_floor %dx%d@44100 %.1f us (scan of %u floats, fill, GetDC/StretchBlt/ReleaseDC)\n",
+                    panel->renderer.width, panel->renderer.height, floor_tick * 1e6, floor->value_count());
+        std::printf("tick_vs_floor %dx%d@44100 %.3f\n", panel->renderer.width, panel->renderer.height, whole_tick / floor_tick);
+        for (const measured_drawing& d : drawings)
+            std::printf("tick_vs_floor_%s %dx%d@44100 %.3f\n", d.name, panel->renderer.width, panel->renderer.height,
+                        median(d.times) / floor_tick);
+        std::printf("idle_tick %.0f ns (time unchanged: window procedure, playback time, compare)\n", idle_tick * 1e9);
+    }
+    print_timer_loop_floor();
     floor.reset();
 
     panel->destroy_window();

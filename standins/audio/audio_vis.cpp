@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
+
+#include "standins/audio/level_scale.h"
 
 audio_vis_stream::audio_vis_stream(audio_playback playback)
     : playback_(std::move(playback)), looped_(playback_.source) {}
@@ -32,12 +35,14 @@ bool audio_vis_stream::get_spectrum(audio_block& block, double time, uint32_t ff
     if (!analyser_.analyse(looped_, int64_t(frame), fft_size, block)) return false;
     if (spectrum_level* level = playback_.level.get()) {
         float* values = block.data();
-        const float gain = level->gain;
-        float loudest = 0.0f;
-        for (uint32_t i = 0; i < block.data_size(); ++i) {
-            values[i] *= gain;
-            loudest = std::max(loudest, values[i]);
+        const uint32_t count = block.data_size();
+        float loudest = std::accumulate(values, values + count, 0.0f, [](float a, float b) { return std::max(a, b); });
+        if (level->automatic) {
+            level->follower.observe(loudest, time);
+            level->gain = level->follower.gain();
         }
+        scale_to_levels(values, count, level->gain);
+        scale_to_levels(&loudest, 1, level->gain);  // the scale keeps the order of magnitudes
         level->loudest = loudest;
     }
     ++spectra;

@@ -5,6 +5,7 @@
 
 #include "host/player_api.h"
 #include "standins/audio/audio_source.h"
+#include "standins/audio/auto_gain.h"
 #include "standins/audio/playback_clock.h"
 #include "standins/audio/spectrum_analyser.h"
 #include "standins/counted_impl.h"
@@ -12,14 +13,18 @@
 
 // The level of the spectra, shared by the streams and whoever shows or changes it.
 struct spectrum_level {
-    float gain = 1.0f;     // every magnitude is multiplied by this (1: a full-scale sine gives 1.0)
-    float loudest = 0.0f;  // the largest magnitude of the last spectrum, gain included
+    // Of a fixed gain: from -80 dB, where a full-scale signal reads 0, to +60 dB.
+    static constexpr float lowest_gain = 1.0e-4f, highest_gain = 1000.0f;
+    bool automatic = true;  // the gain follows `follower`; otherwise it stays as set
+    float gain = 1.0f;      // magnitudes are multiplied by this before the level scale
+    auto_gain follower;
+    float loudest = 0.0f;   // the largest level of the last spectrum
 };
 
 struct audio_playback {
     std::shared_ptr<const audio_source> source;  // played in a loop
     std::shared_ptr<const playback_clock> clock;
-    std::shared_ptr<spectrum_level> level;       // none: gain 1, nothing recorded
+    std::shared_ptr<spectrum_level> level;       // none: magnitudes as the analyser gives them
 };
 
 class audio_vis_stream : public counted_impl<audio_vis_stream, vis_stream> {
@@ -30,8 +35,9 @@ public:
     // (a source of no frames stays at 0); a paused clock gives the same time again.
     bool get_playback_time(double& time) override;
     void unused_5() override {}
-    // The spectrum centred on the frame nearest `time` in the looped source. False for an FFT
-    // size the analyser refuses and for a time that is not finite.
+    // The spectrum centred on the frame nearest `time` in the looped source, on the level
+    // scale at the level's gain (an automatic gain first takes in the spectrum's loudest
+    // magnitude). False for an FFT size the analyser refuses and for a time that is not finite.
     bool get_spectrum(audio_block& block, double time, uint32_t fft_size) override;
 
     int spectra = 0;  // true answers of get_spectrum

@@ -74,6 +74,24 @@ bell_chord make_bells(int note_bin, size_t note) {
     return chord;
 }
 
+// A brushed cymbal on every note: white noise, the same on every run, fading over a fifth of
+// a second. It fills the spectrum between the partials, as the noise of real instruments does.
+class brush {
+public:
+    explicit brush(uint32_t seed) : seed_(seed) {}
+
+    // The next sample, `in_note` seconds into the note.
+    double next(double in_note) {
+        seed_ = seed_ * 1664525u + 1013904223u;
+        const double noise = double(int32_t(seed_)) / 2147483648.0;
+        return level * std::exp(-in_note / fade_seconds) * noise;
+    }
+
+private:
+    static constexpr double level = 0.12, fade_seconds = 0.2;
+    uint32_t seed_;
+};
+
 double bells(const bell_chord& chord, double t) {
     double value = 0.0;
     for (const bell& b : chord) value += b.level * std::exp(-t * b.fade) * std::sin(two_pi * b.hz * t + b.phase);
@@ -86,6 +104,7 @@ pcm_audio make_demo_audio() {
     audio.samples.resize(size_t(demo_frames) * demo_channels);
     std::vector<bell_chord> chords;
     for (size_t note = 0; note < std::size(melody); ++note) chords.push_back(make_bells(melody[note], note));
+    brush left_brush(1), right_brush(2);
     for (uint64_t frame = 0; frame < demo_frames; ++frame) {
         const double t = double(frame) / demo_rate;
         const double from_first = t + note_seconds - first_note;  // the last note runs over the loop point
@@ -93,8 +112,9 @@ pcm_audio make_demo_audio() {
         const double in_note = from_first - double(note) * note_seconds;
         const int note_bin = melody[note % std::size(melody)];
         const double bass_hz = bass[size_t(t / bass_seconds) % std::size(bass)] * bin_hz;
-        audio.samples[frame * 2] = float(lead(note_bin * bin_hz, in_note));
-        audio.samples[frame * 2 + 1] = float(bells(chords[note % std::size(melody)], in_note) + bass_level * std::sin(two_pi * bass_hz * t));
+        audio.samples[frame * 2] = float(lead(note_bin * bin_hz, in_note) + left_brush.next(in_note));
+        audio.samples[frame * 2 + 1] = float(bells(chords[note % std::size(melody)], in_note) + bass_level * std::sin(two_pi * bass_hz * t) +
+                                             right_brush.next(in_note));
     }
     for (uint32_t c = 0; c < demo_channels; ++c) {
         float loudest = 0.0f;

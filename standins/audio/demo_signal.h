@@ -6,7 +6,8 @@
 //    to 80 % over each note; its fundamental gives the tallest bar, in the first zone;
 //  - right, bells: for each zone from 2 to 22 kHz one harmonic of the note, at a level that
 //    changes from note to note and fades within it, over a bass note that changes every 2 s.
-// Every frequency lies on a bin of the analyser at 2048 points (44100 / 2048 Hz apart), so each
+//  - on both, a brushed cymbal on every note: white noise fading over a fifth of a second.
+// Every tone lies on a bin of the analyser at 2048 points (44100 / 2048 Hz apart), so each
 // reads its full amplitude. Each channel is scaled so that its loudest sample is 0.5 (-6 dBFS).
 #include "standins/audio/audio_source.h"
 

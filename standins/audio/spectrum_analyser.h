@@ -32,11 +32,12 @@ private:
     void transform();
 
     uint32_t size_ = 0;
-    std::vector<double> window_;
+    // In floats: their rounding lies some 120 dB below the loudest bin, far under what shows,
+    // and the transform runs four butterflies at a time.
+    std::vector<float> window_;
     double scale_ = 0.0;
-    std::vector<double> cos_, sin_;  // twiddles exp(-2 pi i k / F), k < F/2
+    std::vector<float> twiddle_re_, twiddle_im_;  // of every pass, in pass order
     std::vector<uint32_t> reversed_;
     std::vector<float> frames_;
-    std::vector<double> re_, im_;
-    std::vector<float> magnitudes_;
+    std::vector<float> re_, im_;
 };

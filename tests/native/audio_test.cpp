@@ -12,6 +12,7 @@
 #include "engine/spectrum_renderer.h"
 #include "host/service_lookup.h"
 #include "standins/audio/audio_vis.h"
+#include "standins/audio/auto_gain.h"
 #include "standins/audio/demo_signal.h"
 #include "standins/audio/spectrum_analyser.h"
 #include "standins/audio/streamed_source.h"
@@ -433,25 +434,30 @@ TEST(SpectrumAnalyser, SineBetweenBinsAndConstantOffset) {
 }
 
 TEST(SpectrumAnalyser, MatchesADirectTransform) {
-    std::mt19937 random(7);
-    std::uniform_real_distribution<double> value(-1.0, 1.0);
-    std::vector<double> signal(3 * 256);
-    for (double& v : signal) v = value(random);
-    const function_source source(8000, 3, 256, [&](int64_t n, uint32_t c) { return double(float(signal[size_t(n) * 3 + c])); });
-    spectrum_analyser analyser;
-    audio_block block;
-    ASSERT_TRUE(analyser.analyse(source, 128, 256, block));
-    for (uint32_t c = 0; c < 3; ++c) {
-        for (uint32_t k = 0; k < 128; ++k) {
-            double re = 0, im = 0;
-            for (uint32_t n = 0; n < 256; ++n) {
-                const double w = 0.5 - 0.5 * std::cos(2 * std::numbers::pi * n / 256);
-                const double x = w * double(float(signal[n * 3 + c]));
-                re += x * std::cos(2 * std::numbers::pi * k * n / 256);
-                im -= x * std::sin(2 * std::numbers::pi * k * n / 256);
+    // One, two and three channels: a lone channel, a pair, and a pair with one left over.
+    for (uint32_t channels : {1u, 2u, 3u}) {
+        SCOPED_TRACE(testing::Message() << channels << " channels");
+        std::mt19937 random(7);
+        std::uniform_real_distribution<double> value(-1.0, 1.0);
+        std::vector<double> signal(channels * 256);
+        for (double& v : signal) v = value(random);
+        const function_source source(8000, channels, 256,
+                                     [&](int64_t n, uint32_t c) { return double(float(signal[size_t(n) * channels + c])); });
+        spectrum_analyser analyser;
+        audio_block block;
+        ASSERT_TRUE(analyser.analyse(source, 128, 256, block));
+        for (uint32_t c = 0; c < channels; ++c) {
+            for (uint32_t k = 0; k < 128; ++k) {
+                double re = 0, im = 0;
+                for (uint32_t n = 0; n < 256; ++n) {
+                    const double w = 0.5 - 0.5 * std::cos(2 * std::numbers::pi * n / 256);
+                    const double x = w * double(float(signal[n * channels + c]));
+                    re += x * std::cos(2 * std::numbers::pi * k * n / 256);
+                    im -= x * std::sin(2 * std::numbers::pi * k * n / 256);
+                }
+                const double expected = std::sqrt(re * re + im * im) * 2 / 128 * (k == 0 ? 0.5 : 1.0);
+                ASSERT_NEAR(at(block, k, c), expected, 1e-5) << "bin " << k << " channel " << c;
             }
-            const double expected = std::sqrt(re * re + im * im) * 2 / 128 * (k == 0 ? 0.5 : 1.0);
-            ASSERT_NEAR(at(block, k, c), expected, 1e-5) << "bin " << k << " channel " << c;
         }
     }
 }
@@ -653,6 +659,20 @@ protected:
         set_current_host_api(nullptr);
         EXPECT_EQ(recording_gdi::live_dibs(), 0u);
     }
+    counted_ptr<vis_stream> open_stream() {
+        counted_ptr<vis_service> service;
+        get_single_service(registry, vis_service_class, service);
+        counted_ptr<vis_stream> stream;
+        service->open_stream(stream, 0);
+        return stream;
+    }
+    // The analyser's own magnitudes of the frames the stream takes at 1 s, before gain and scale.
+    std::vector<float> magnitudes_at_one_second() const {
+        spectrum_analyser analyser;
+        audio_block raw;
+        EXPECT_TRUE(analyser.analyse(*source, 48000, 2048, raw));
+        return std::vector<float>(raw.data(), raw.data() + raw.data_size());
+    }
     bool all_background_above_ticks() const {
         const uint32_t w = uint32_t(r.bitmap_width), h = uint32_t(r.bitmap_height);
         for (uint32_t i = 2 * w; i < w * h; ++i) if (r.pixels[i] != model_pixel(r.display_color)) return false;
@@ -669,11 +689,14 @@ protected:
 };
 }  // namespace
 
+// The level scale by its own definition: 80 dB shown, a magnitude m at gain g reads
+// 1 + 20 log10(m g) / 80, at least 0; the analyser's magnitudes of the same frames are the input.
+float expected_level(float magnitude, float gain) {
+    return float(std::max(0.0, 1.0 + 20.0 * std::log10(double(magnitude) * gain) / 80.0));
+}
+
 TEST_F(AudioVisTest, StreamTimeFollowsTheClockRoundTheLoop) {
-    counted_ptr<vis_service> service;
-    get_single_service(registry, vis_service_class, service);
-    counted_ptr<vis_stream> stream;
-    service->open_stream(stream, 0);
+    counted_ptr<vis_stream> stream = open_stream();
     ASSERT_TRUE(stream);
     struct time_case {
         playback_state state;
@@ -694,7 +717,8 @@ TEST_F(AudioVisTest, StreamTimeFollowsTheClockRoundTheLoop) {
     for (double bad : {std::nan(""), double(INFINITY), -double(INFINITY), 1e300}) EXPECT_FALSE(stream->get_spectrum(block, bad, 2048));
     EXPECT_FALSE(stream->get_spectrum(block, 1.0, 1000));
     ASSERT_TRUE(stream->get_spectrum(block, 1.0, 2048));
-    EXPECT_NEAR(at(block, 1000 * 2048 / 48000, 1), 0.84, 0.16);  // 1000 Hz lies between bins 42 and 43
+    // 1000 Hz lies between bins 42 and 43: a magnitude of 0.84 +- 0.16 at the gain of that spectrum.
+    EXPECT_NEAR(at(block, 1000 * 2048 / 48000, 1), expected_level(0.84f, level->gain), 0.02);
 }
 
 TEST_F(AudioVisTest, PanelShowsTheSineHoldsWhilePausedAndClearsOnStop) {
@@ -728,22 +752,76 @@ TEST_F(AudioVisTest, PanelShowsTheSineHoldsWhilePausedAndClearsOnStop) {
     EXPECT_FALSE(renderer_update(r, false));
 }
 
-TEST_F(AudioVisTest, GainScalesTheSpectrumLiveAndTheLoudestMagnitudeIsKept) {
-    counted_ptr<vis_service> service;
-    get_single_service(registry, vis_service_class, service);
-    counted_ptr<vis_stream> stream;
-    service->open_stream(stream, 0);
+TEST_F(AudioVisTest, FixedGainShowsMagnitudesInDecibelsLiveAndTheLoudestLevelIsKept) {
+    counted_ptr<vis_stream> stream = open_stream();
+    const std::vector<float> raw = magnitudes_at_one_second();
     audio_block block;
-    // The full-scale 1 kHz sine reads between 0.85 and 1.0 at gain 1 (it lies between bins).
+    level->automatic = false;
+    for (float gain : {1.0f, 4.0f, 0.001f}) {
+        SCOPED_TRACE(gain);
+        level->gain = gain;
+        ASSERT_TRUE(stream->get_spectrum(block, 1.0, 2048));
+        ASSERT_EQ(block.data_size(), raw.size());
+        float loudest = 0.0f;
+        for (uint32_t i = 0; i < block.data_size(); ++i) {
+            const float want = expected_level(raw[i], gain);
+            EXPECT_NEAR(block.data()[i], want, 1e-5f) << "value " << i << " of magnitude " << raw[i];
+            loudest = std::max(loudest, want);
+        }
+        EXPECT_NEAR(level->loudest, loudest, 1e-5f);
+        EXPECT_EQ(level->gain, gain) << "a fixed gain stays";
+    }
+    // The full-scale sine lies between bins (0.85 to 1.0): -1.4 to 0 dB, read 0.98 to 1.0.
+    level->gain = 1.0f;
     ASSERT_TRUE(stream->get_spectrum(block, 1.0, 2048));
-    const float at_one = level->loudest;
-    EXPECT_GE(at_one, 0.84f);
-    EXPECT_LE(at_one, 1.0f);
-    EXPECT_EQ(at_one, *std::max_element(block.data(), block.data() + block.data_size()));
-    level->gain = 4.0f;
-    ASSERT_TRUE(stream->get_spectrum(block, 1.0, 2048));
-    EXPECT_FLOAT_EQ(level->loudest, 4 * at_one) << "a changed gain holds for the next spectrum";
-    EXPECT_FLOAT_EQ(*std::max_element(block.data(), block.data() + block.data_size()), 4 * at_one);
+    EXPECT_GE(level->loudest, 0.98f);
+    EXPECT_LE(level->loudest, 1.0f);
     ASSERT_TRUE(stream->get_spectrum(block, 11.0, 2048));
     EXPECT_EQ(level->loudest, 0.0f) << "silence";
+    EXPECT_EQ(*std::max_element(block.data(), block.data() + block.data_size()), 0.0f);
+}
+
+TEST_F(AudioVisTest, AutomaticGainBringsTheLoudestOfTheLastSecondsToSevenEighths) {
+    counted_ptr<vis_stream> stream = open_stream();
+    const std::vector<float> raw = magnitudes_at_one_second();
+    const float sine = *std::max_element(raw.begin(), raw.end());
+    audio_block block;
+    ASSERT_TRUE(level->automatic) << "the default";
+    ASSERT_TRUE(stream->get_spectrum(block, 1.0, 2048));
+    // The held magnitude is the sine's: +8 dB (gain 2.5 / m) reads 1.1.
+    EXPECT_NEAR(level->gain, 2.5f / sine, 1e-3f);
+    EXPECT_NEAR(level->loudest, 1.1f, 1e-3f);
+    ASSERT_TRUE(stream->get_spectrum(block, 11.0, 2048));
+    // Ten seconds on, in silence: the held magnitude has fallen 30 dB.
+    EXPECT_NEAR(level->gain, 2.5f / sine * std::pow(10.0f, 1.5f), 0.05f);
+    EXPECT_EQ(level->loudest, 0.0f);
+}
+
+TEST(AutoGain, RisesAtOnceFallsThreeDecibelsASecondAndStopsAtSixtyDecibels) {
+    struct step {
+        float loudest;
+        double time;
+        double held;  // by the rule: the louder of the new magnitude and the last held one fallen 3 dB/s
+    };
+    const double fall_1s = std::pow(10.0, -3.0 / 20);
+    const step steps[] = {
+        {0.5f, 1.0, 0.5},                           // the first spectrum sets it
+        {0.25f, 2.0, 0.5 * fall_1s},                // one second later: fallen 3 dB, above the new one
+        {0.9f, 2.5, 0.9},                           // a louder one: at once
+        {0.1f, 2.5, 0.9},                           // the same time: nothing falls
+        {0.1f, 0.5, 0.9},                           // back round the loop: nothing falls
+        {0.0f, 2.5, 0.9 * fall_1s * fall_1s},       // two seconds of silence after the loop point
+        {std::nanf(""), 2.5, 0.9 * fall_1s * fall_1s},  // a NaN holds nothing
+    };
+    auto_gain gain;
+    for (const step& s : steps) {
+        SCOPED_TRACE(testing::Message() << s.loudest << " at " << s.time);
+        gain.observe(s.loudest, s.time);
+        EXPECT_NEAR(gain.held(), s.held, 1e-6);
+        EXPECT_NEAR(gain.gain(), 2.5 / s.held, 1e-4 * 2.5 / s.held);
+    }
+    gain.observe(0.0f, 1000.0);
+    EXPECT_EQ(gain.gain(), 1000.0f) << "silence is raised by 60 dB at most";
+    auto_gain fresh;
+    EXPECT_EQ(fresh.gain(), 1000.0f);
 }

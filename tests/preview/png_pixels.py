@@ -40,6 +40,33 @@ def read_png(path):
     return width, height, rows
 
 
+def panel_area(path):
+    """The pixels of the one panel in a headless frame: the rectangle inside the frame
+    window's margin (the colour of the top left pixel). Answers width, height and rows of
+    RGB bytes."""
+    frame_width, frame_height, frame_rows = read_png(path)
+    margin = frame_rows[0][0:3]
+    middle = frame_rows[frame_height // 2]
+    inside = [x for x in range(frame_width) if middle[x * 3:x * 3 + 3] != margin]
+    left, right = inside[0], inside[-1] + 1
+    inside = [y for y in range(frame_height) if frame_rows[y][left * 3:left * 3 + 3] != margin]
+    top, bottom = inside[0], inside[-1] + 1
+    return right - left, bottom - top, [line[left * 3:right * 3] for line in frame_rows[top:bottom]]
+
+
+def bar_heights(width, height, rows, bitmap_width):
+    """Per bitmap column, the lit pixels from the bottom edge up in the window column that the
+    stretch maps its middle to (any colour but black counts as lit)."""
+    heights = []
+    for column in range(bitmap_width):
+        x = int((column + 0.5) * width / bitmap_width)
+        lit = 0
+        while lit < height and any(rows[height - 1 - lit][x * 3:x * 3 + 3]):
+            lit += 1
+        heights.append(lit)
+    return heights
+
+
 def main():
     width, height, rows = read_png(sys.argv[1])
     red = sum(1 for line in rows for x in range(width)

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The preview program as a user runs it: bad input files, headless frames of the demo and of a
-# WAV file, the first look of the demo, other audio files through scripts/run.sh, and the
-# settings file kept between runs (also when it is damaged). Wine's sound drivers are switched
-# off for the whole run, so that a machine with sound takes the same path as CI.
+# WAV file, how alive the automatic gain looks on the demo and on music, the first look of the
+# demo, other audio files through scripts/run.sh, the keys, and the settings file kept between
+# runs (also when it is damaged). Wine's sound drivers are switched off for the whole run, so
+# that a machine with sound takes the same path as CI.
 # Usage: preview_test.sh <folder of nelk_preview.exe> <scratch folder>
 source "$(dirname "$0")/silent_start.sh"
 win() { echo "Z:$1"; }
@@ -36,7 +37,7 @@ preview --headless "$(win "$work/quiet")" --times 2.6 --size 400x100 --gain 0.00
 quiet=$(lit_pixels "$work/quiet/frame_00_2.60s.png")
 check "a spectrum too quiet to show leaves no bars ($quiet bar pixels)" test "${quiet:-1}" -eq 0
 
-# The first look: the demo at gain 1 in the default frames, drawn plainly (no edge, no ticks,
+# The first look: the demo at the automatic gain in the default frames, drawn plainly (no edge, no ticks,
 # white on black): a bar at least one bitmap row high in 8 or more of the twelve zones, the
 # tallest above 35 % of the height. Files of an earlier run go; other files stay.
 settings_file "$work/plain.bin" 0 0x00FFFFFF 0 0
@@ -53,6 +54,26 @@ for frame in "$work"/first/frame_*.png; do
   check "$(basename "$frame"): bars in ${zones:-0} of 12 zones (8 or more)" test "${zones:-0}" -ge 8
   check "$(basename "$frame"): the tallest at ${tallest:-0} % of the height (above 35)" \
     python3 -c "import sys; sys.exit(not float(sys.argv[1]) > 35)" "${tallest:-0}"
+done
+
+# A lively default: the automatic gain on the demo and on a music-like signal (pink noise with
+# a tremolo, through a low-pass filter that sweeps every 2 s), five frames 2 s apart at
+# 1000 x 64, judged by liveliness.py (its comment gives the measure).
+i=0
+for cutoff in 2000 5000 9000 14000 7000 3000 11000 16000 6000 2500; do
+  sox -n -r 44100 -c 2 -b 16 "$work/sweep$i.wav" synth 2 pinknoise lowpass $cutoff vol 0.5
+  i=$((i + 1))
+done
+sox "$work"/sweep?.wav "$work/music.wav" tremolo 1.5 60
+for kind in demo music; do
+  file=()
+  [ $kind = music ] && file=("$(win "$work/music.wav")")
+  preview "${file[@]}" --headless "$(win "$work/lively-$kind")" --times 2,4,6,8,10 --size 1000x64 \
+    --settings "$(win "$work/plain.bin")" >"$work/lively-$kind.out" 2>&1
+  check "the $kind at the automatic gain: exit 0" test $? -eq 0
+  check "the console names the automatic gain of each frame" \
+    test "$(tr -d '\r' <"$work/lively-$kind.out" | grep -c "^automatic gain [0-9.]* at [0-9.]* s$")" -eq 5
+  check "the $kind at the automatic gain looks alive" python3 "$here/liveliness.py" 44100 "$work/lively-$kind"/frame_*.png
 done
 
 # A 16-bit stereo WAV of a loud 1 kHz tone, looped: bars in the first zone only.
@@ -78,16 +99,34 @@ check "a timed run prints its CPU figure" grep -q "preview_cpu_per_playback_seco
 check "with no sound device it says so once and runs silently" \
   test "$(grep -c "no sound output device" "$work/kept.out")" -eq 1 -a "$(grep -c "silent)" "$work/kept.out")" -eq 1
 check "the stored settings come back unchanged" cmp -s "$work/kept.bin" "$work/kept.before"
-# Keys while playing: + raises the gain by 3 dB each time, shown in the title with the loudest
-# magnitude of the last spectrum; Space pauses and resumes, and the paused second is not played.
-preview --run-for 4 --settings "$(win "$work/plain.bin")" >"$work/keys.out" 2>&1 &
+# Keys while playing: + raises a fixed gain by 3 dB each time, shown in the title with the
+# loudest level of the last spectrum; Space pauses and resumes, and the paused second is not
+# played. By default the title shows the automatic gain, and the console its last value.
+preview --run-for 4 --gain 1 --settings "$(win "$work/plain.bin")" >"$work/keys.out" 2>&1 &
 player=$!
 "$here/../../cmake/wine-run.sh" "$bin/key_sender.exe" plus 300 plus 300 space 1000 space 300 >"$work/titles.out" 2>&1
 wait $player
 titles=$(tr -d '\r' <"$work/titles.out")
-check "the title starts at gain 1 with a loudest magnitude" grep -q "^title: .* - gain 1 - loudest 0\.[0-9]*[1-9]" <<<"$titles"
-check "+ raises the gain to 1.41" grep -q "^title: .* - gain 1.41 - loudest" <<<"$titles"
-check "+ again raises it to 2" grep -q "^title: .* - gain 2 - loudest" <<<"$titles"
+check "the title starts at fixed gain 1 with a loudest level" grep -q "^title: .* - fixed gain 1 - loudest 0\.[0-9]*[1-9]" <<<"$titles"
+check "+ raises the gain to 1.41" grep -q "^title: .* - fixed gain 1.41 - loudest" <<<"$titles"
+check "+ again raises it to 2" grep -q "^title: .* - fixed gain 2 - loudest" <<<"$titles"
+check "the console ends with the fixed gain" grep -q "^fixed gain 2 at [0-9.]* s" <(tr -d '\r' <"$work/keys.out")
+preview --run-for 120 --settings "$(win "$work/plain.bin")" >"$work/auto.out" 2>&1 &
+player=$!
+"$here/../../cmake/wine-run.sh" "$bin/key_sender.exe" lit 60000 plus 300 auto 300 quit 0 >"$work/auto-titles.out" 2>&1
+wait $player
+titles=$(tr -d '\r' <"$work/auto-titles.out")
+gain_in() { sed -n "$1s/^title: .* - \(automatic\|fixed\) gain \([0-9.]*\) - loudest [0-9.]*$/\1 \2/p" <<<"$titles"; }
+read -r mode_before before < <(gain_in 2)
+read -r mode_plus plus < <(gain_in 3)
+read -r mode_auto _ < <(gain_in 4)
+check "by default the title shows the automatic gain (${mode_before:-none} ${before:-})" test "${mode_before:-}" = automatic
+check "+ fixes the gain 3 dB above the automatic one (${before:-} to ${plus:-})" \
+  test "${mode_plus:-}" = fixed -a -n "${before:-}" -a -n "${plus:-}"
+check "within a few percent of 1.41 times the automatic gain" \
+  python3 -c "import sys; sys.exit(not 1.25 < float(sys.argv[2]) / float(sys.argv[1]) < 1.6)" "${before:-1}" "${plus:-0}"
+check "A makes it automatic again" test "${mode_auto:-}" = automatic
+check "Q ends the run; the console has the automatic gain" grep -q "^automatic gain [0-9.]* at [0-9.]* s" <(tr -d '\r' <"$work/auto.out")
 played=$(played_seconds "$work/keys.out")
 check "a second paused in 4 s leaves about 3 s played (${played:-none})" \
   between 2.6 "${played:-0}" 3.4
