@@ -73,9 +73,14 @@ std::string parse_format(const uint8_t* body, uint32_t size, wave_format& format
     return "";
 }
 
+// Far beyond any recording (full scale is 1), yet small enough that the analyser's float sums
+// over its largest transform (2^20 samples) and their squares stay finite: a louder float
+// sample is clamped to it.
+constexpr double loudest_float_sample = 0x1p40;
+
 float from_double(double value) {
     if (!std::isfinite(value)) return 0.0f;
-    return float(std::clamp(value, double(-FLT_MAX), double(FLT_MAX)));
+    return float(std::clamp(value, -loudest_float_sample, loudest_float_sample));
 }
 
 float decode_sample(const uint8_t* p, const wave_format& format) {
@@ -83,7 +88,7 @@ float decode_sample(const uint8_t* p, const wave_format& format) {
         if (format.bits == 32) {
             float value;
             std::memcpy(&value, p, 4);
-            return std::isfinite(value) ? value : 0.0f;
+            return from_double(value);
         }
         double value;
         std::memcpy(&value, p, 8);

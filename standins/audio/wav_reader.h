@@ -2,7 +2,7 @@
 // RIFF/WAVE decoding into interleaved floats: PCM of 8 (unsigned), 16, 24 and 32 bits, IEEE
 // float of 32 and 64 bits, plain or WAVE_FORMAT_EXTENSIBLE, 1 to 8 channels, any non-zero
 // rate. Integer samples map to [-1, 1); float samples keep their values, except that
-// non-finite ones become 0 and doubles beyond float range are clamped to it.
+// non-finite ones become 0 and those beyond +-2^40 are clamped to it.
 // Read as a stream from the first byte on: unknown chunks before the data chunk are passed
 // over (with their pad byte); a data chunk that claims more bytes than the input holds ends
 // with the last whole frame there. Nothing is read past the data chunk's claim, unless the

@@ -114,7 +114,9 @@ TEST(WavReader, DecodesEveryFormat) {
         {"pcm24", {1, 1, 96000, 24}, pcm24({-8388608, 0, 8388607, -4194304}), {-1.0f, 0.0f, float(8388607 / 8388608.0), -0.5f}, 0x4},
         {"pcm32", {1, 2, 192000, 32}, raw<int32_t>({INT32_MIN, 0, INT32_MAX, 0x40000000}), {-1.0f, 0.0f, 1.0f, 0.5f}, 0x3},
         {"float32, non-finite to 0", {3, 1, 1, 32}, raw<float>({-1.0f, 0.25f, 1.5f, nan}), {-1.0f, 0.25f, 1.5f, 0.0f}, 0x4},
-        {"float64, clamped", {3, 1, 22050, 64}, raw<double>({0.125, -0.75, inf, -1e300}), {0.125f, -0.75f, 0.0f, -FLT_MAX}, 0x4},
+        {"float32, beyond 2^40 clamped", {3, 1, 8000, 32}, raw<float>({FLT_MAX, -3e38f, 0x1p40f, -0x1p41f}),
+         {0x1p40f, -0x1p40f, 0x1p40f, -0x1p40f}, 0x4},
+        {"float64, clamped", {3, 1, 22050, 64}, raw<double>({0.125, -0.75, inf, -1e300}), {0.125f, -0.75f, 0.0f, -0x1p40f}, 0x4},
         {"extensible pcm16 with mask", {1, 2, 48000, 16, true, 0x600}, raw<int16_t>({16384, -16384}), {0.5f, -0.5f}, 0x600},
         {"extensible float, no mask", {3, 6, 48000, 32, true, 0}, raw<float>({1, 2, 3, 4, 5, 6}), {1, 2, 3, 4, 5, 6}, 0x3F},
         {"extensible pcm24, 8 channels", {1, 8, 4294967295u, 24, true, 0},
@@ -507,6 +509,26 @@ TEST(SpectrumAnalyser, FillsTheBlockAsTheContractSaysOrLeavesIt) {
     }
     const function_source silent(44100, 0, 10, [](int64_t, uint32_t) { return 0.0; });
     EXPECT_FALSE(analyser.analyse(silent, 0, 256, block));
+}
+
+// The loudest samples a file can give (the reader clamps floats to +-2^40) in every shape the
+// transform sums most: constant, alternating, and one channel against the other.
+TEST(SpectrumAnalyser, TheLoudestSamplesGiveFiniteMagnitudes) {
+    const double loudest = 0x1p40;
+    spectrum_analyser analyser;
+    audio_block block;
+    for (uint32_t channels : {1u, 2u, 3u}) {
+        const function_source source(44100, channels, 1 << 21, [&](int64_t frame, uint32_t channel) {
+            return channel == 0 ? loudest : (frame + channel) % 2 ? loudest : -loudest;
+        });
+        for (uint32_t fft : {128u, 8192u, 1u << 20}) {
+            ASSERT_TRUE(analyser.analyse(source, 1 << 20, fft, block));
+            for (uint32_t i = 0; i < block.data_size(); ++i) {
+                ASSERT_TRUE(std::isfinite(block.data()[i]) && block.data()[i] >= 0.0f)
+                    << channels << " channels, fft " << fft << ", value " << i << ": " << block.data()[i];
+            }
+        }
+    }
 }
 
 TEST(AudioSources, SilenceOutsideAndLoopingWraps) {
