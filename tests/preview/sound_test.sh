@@ -4,7 +4,8 @@
 # preview plays, and the playback time the preview reports is what the sink consumed of its
 # stream, within one buffer and what Wine and the server hold on the way, and no more than the
 # run's time by the wall clock. What the sink consumed is read from its monitor: the preview
-# plays a WAV file whose frames carry their own numbers. Everything waited for is polled with
+# plays a WAV file whose frames carry their own numbers. A second's stall of the server in the
+# middle tells the device's time from the system clock's. Everything waited for is polled with
 # a deadline for a loaded machine.
 # Skipped (exit code 77) where there is no pulseaudio program.
 # Usage: sound_test.sh <folder of nelk_preview.exe> <scratch folder>
@@ -29,7 +30,7 @@ HOME="$work" XDG_RUNTIME_DIR="$work" pulseaudio -n --daemonize=no --exit-idle-ti
   -L "module-native-protocol-unix socket=$work/native auth-anonymous=1" >"$work/server.log" 2>&1 &
 server=$!
 recorder=
-stop_all() { kill "$server" $recorder 2>/dev/null; wait 2>/dev/null; }
+stop_all() { kill -CONT "$server" 2>/dev/null; kill "$server" $recorder 2>/dev/null; wait 2>/dev/null; }
 trap stop_all EXIT
 server_answers() { pactl info >/dev/null 2>&1; }
 check "the null sound server runs" wait_for 60 server_answers
@@ -46,9 +47,18 @@ started=$(now)
   >"$work/play.out" 2>&1 &
 player=$!
 # While the preview plays, its stream is listed in the sink, with the latencies the server holds.
+# Once it is, the server stands still for a second (stopped): the sink consumes nothing then,
+# so a playback time that followed the system clock instead of the device would run ahead.
 : >"$work/inputs.out"
+stalled=
 while kill -0 "$player" 2>/dev/null; do
   pactl list sink-inputs >>"$work/inputs.out" 2>&1
+  if [ -z "$stalled" ] && grep -q "^Sink Input #" "$work/inputs.out"; then
+    kill -STOP "$server"
+    sleep 1
+    kill -CONT "$server"
+    stalled=1
+  fi
   sleep 0.2
 done
 wait "$player"
