@@ -6,6 +6,7 @@
 #include <psapi.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -319,18 +320,24 @@ int run(const preview_options& options) {
             if (options.run_for) SetTimer(nullptr, 0, UINT(*options.run_for * 1000), quit_when_run_out);
             const double cpu_before = process_cpu_seconds();
             const double played_from = player->position();
+            const auto loop_start = std::chrono::steady_clock::now();
             run_message_loop();
             print_gain(*level, player->position());
             KillTimer(nullptr, title_timer);
             the_title_meter = nullptr;
             if (options.run_for) {
+                // The sound stops with the run's time, so that what the device played is what
+                // the figures below count (nothing more plays while the settings are saved).
+                if (player->state() == playback_state::playing) player->pause();
                 const double played = player->position() - played_from;
                 const double cpu = process_cpu_seconds() - cpu_before;
+                const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - loop_start).count();
                 RECT client = {};
                 if (!frame.panels().empty()) GetClientRect(frame.panels()[0]->get_window(), &client);
-                std::printf("preview_cpu_per_playback_second %ldx%ld %s %.4f s (user+system %.3f s over %.2f s, %d panel%s, %s)\n",
+                std::printf("preview_cpu_per_playback_second %ldx%ld %s %.4f s (user+system %.3f s over %.3f s played from %.3f s "
+                            "in %.3f s, %d panel%s, %s)\n",
                             client.right, client.bottom, options.wav_path.empty() ? "demo" : "file",
-                            played > 0 ? cpu / played : 0.0, cpu, played, options.panels,
+                            played > 0 ? cpu / played : 0.0, cpu, played, played_from, wall, options.panels,
                             options.panels == 1 ? "" : "s", sound ? "with sound" : "silent");
                 std::printf("preview_peak_working_set %.1f MiB (%s)\n", double(peak_working_set()) / (1 << 20),
                             options.wav_path.empty() ? "demo" : "file");

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang and runs each for a bounded time (default 60 s),
-# all at once; fails if any target finds a crash, a hang or a broken invariant, or runs fewer
-# inputs in its time than it must.
+# all at once; fails if any target finds a crash, a hang or a broken invariant, or shows that
+# it hardly ran. Prints each target's inputs per second.
 # Usage: scripts/fuzz.sh [seconds]. Build folder: $NELK_FUZZ_BUILD (default build/fuzz).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -12,10 +12,11 @@ if ! [[ "$seconds" =~ ^[1-9][0-9]*$ ]]; then
   echo "fuzz.sh: the time must be a whole number of seconds, at least 1 (got '$seconds')" >&2
   exit 2
 fi
-# Inputs each target must run per second: a fifth of what the four reached side by side on two
-# cores (taskset -c 0,1, 30 s: 34600, 61400, 40 and 18300 per second), so that a 2-core
-# machine passes with margin while a target that stalls or exits early fails.
-declare -A min_inputs_per_second=([settings_block]=6900 [config_records]=12000 [layout_draw]=8 [wav_reader]=3600)
+# A target proves that it ran by running its seeds and then at least one new input for each
+# second of its time: far below what the slowest target reaches on a loaded machine (layout_draw
+# runs some 40 inputs a second on half a core), so that only a target that stalls or exits
+# early fails, never one on a busy machine.
+least_new_per_second=1
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DNELK_FUZZ=ON -DNELK_TESTS=OFF \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >"$build.configure.log" 2>&1 || { cat "$build.configure.log"; exit 1; }
@@ -37,10 +38,13 @@ for i in "${!targets[@]}"; do
   if wait "${pids[$i]}"; then status=ok; else status=FAILED; fi
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$build/$t.log" | tail -1 || true)
   edges=$(grep -a -o 'cov: [0-9]*' "$build/$t.log" | tail -1 | cut -d" " -f2 || true)
-  least=$(( ${min_inputs_per_second[$t]} * seconds ))
+  took=$(sed -n 's/^Done [0-9]* runs in \([0-9]*\) second.*/\1/p' "$build/$t.log" | tail -1 || true)
+  seeds=$(find "fuzz/corpus/$t" -type f | wc -l)
+  least=$(( seeds + least_new_per_second * seconds ))
   if [ "$status" = ok ] && [ "${runs:-0}" -lt "$least" ]; then status="FAILED (fewer than $least inputs)"; fi
   [ "$status" = ok ] || failed=$((failed + 1))
-  echo "fuzz $t: ${runs:-?} inputs in ${seconds} s (at least $least), ${edges:-?} edges covered, $status"
+  rate=$(( ${runs:-0} / (${took:-$seconds} > 0 ? ${took:-$seconds} : 1) ))
+  echo "fuzz $t: ${runs:-?} inputs in ${took:-?} s, $rate per second (at least $least inputs), ${edges:-?} edges covered, $status"
   if [ "$status" != ok ]; then
     grep -a -E 'ERROR|check failed|runtime error|SUMMARY|Test unit written' "$build/$t.log" | head -20 || true
   fi

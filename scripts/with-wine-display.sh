@@ -9,9 +9,9 @@ wineserver -k 2>/dev/null || true
 
 inner='
   # The persistent server and the services Wine starts with the first program must not hold
-  # the caller'"'"'s output pipes, or whoever reads them (CTest) waits for ever.
-  wineserver -p >/dev/null 2>&1 </dev/null &
-  sleep 0.3
+  # the caller'"'"'s output pipes, or whoever reads them (CTest) waits for ever. wineserver
+  # returns once its server is ready to take programs, and leaves it running.
+  wineserver -p >/dev/null 2>&1 </dev/null
   wine cmd /c exit >/dev/null 2>&1 </dev/null || true
   status=0
   "$@" || status=$?

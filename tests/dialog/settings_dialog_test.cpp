@@ -200,3 +200,29 @@ TEST_F(SettingsDialogTest, WithoutAPanelTheDialogShowsNothingAndAppliesNothing) 
     EXPECT_EQ(panel->renderer.display_color, 0u);
     DestroyWindow(dialog);
 }
+
+TEST_F(SettingsDialogTest, OpeningPutsTheKeyboardOnTheRedBox) {
+    panel->renderer.display_color = make_color(200, 100, 50);
+    open_window();
+    SetFocus(top->handle);
+    // As "Configure..." creates it, before it is shown: the dialog manager moves the focus when
+    // the dialog procedure answers WM_INITDIALOG with true, and only then.
+    HWND dialog = create_dialog(top->handle);
+    ASSERT_NE(dialog, nullptr);
+    HWND red_box = GetDlgItem(dialog, IDC_EDIT_RED);
+    ASSERT_EQ(GetFocus(), red_box);
+
+    // What the user types goes to the red box, replacing its text; Tab moves on to the green box.
+    auto key_to_focus = [&](UINT message, WPARAM key) {
+        MSG typed = {GetFocus(), message, key, 1, 0, {}};
+        if (!IsDialogMessageW(dialog, &typed)) DispatchMessageW(&typed);
+    };
+    key_to_focus(WM_CHAR, L'9');
+    apply_posted_changes(dialog);
+    EXPECT_EQ(control_text(dialog, IDC_EDIT_RED), L"9");
+    EXPECT_EQ(trackbar_position(dialog, IDC_TRACK_RED), 9);
+    EXPECT_EQ(panel->renderer.display_color, make_color(9, 100, 50));
+    key_to_focus(WM_KEYDOWN, VK_TAB);
+    EXPECT_EQ(GetFocus(), GetDlgItem(dialog, IDC_EDIT_GREEN));
+    DestroyWindow(dialog);
+}

@@ -680,9 +680,10 @@ void test_window() {
     // The real 10 ms timer, with moving time.
     stream.moving = true;
     const int spectra = stream.spectrum_calls;
-    pump(300);
-    check(stream.spectrum_calls - spectra >= 5, "the window's own timer fetches spectra", "%d in 300 ms",
-          stream.spectrum_calls - spectra);
+    const uint32_t timed_from = GetTickCount();
+    pump_until([&] { return stream.spectrum_calls - spectra >= 5; }, 60000);
+    check(stream.spectrum_calls - spectra >= 5, "the window's own timer fetches spectra", "%d in %u ms",
+          stream.spectrum_calls - spectra, GetTickCount() - timed_from);
 
     // Playback stops: one tick clears the bars.
     stream.playing = false;

@@ -84,3 +84,39 @@ TEST(RgbToHsb, EveryColourGivesAHueInRange) {
                 ASSERT_EQ(hsb.brightness, std::max({r, g, b}));
             }
 }
+
+// Saturation is delta / max * 255 + 0.5, truncated: a fraction of one half or more rounds up.
+// The worked values have such fractions (exact quotients in the comments); the last two sit
+// just above the half and just below the next whole number.
+TEST(RgbToHsb, SaturationRoundsHalvesUp) {
+    struct saturation_case {
+        uint8_t red, green, blue;
+        uint8_t want_saturation;
+    };
+    const saturation_case cases[] = {
+        {2, 1, 1, 128},      // 1/2 * 255 = 127.5
+        {5, 6, 5, 43},       // 1/6 * 255 = 42.5 (an even rounding would give 42)
+        {7, 10, 10, 77},     // 3/10 * 255 = 76.5
+        {1, 1, 6, 213},      // 5/6 * 255 = 212.5
+        {7, 3, 7, 146},      // 4/7 * 255 = 145.71
+        {253, 63, 100, 192}, // 190/253 * 255 = 191.502
+        {100, 1, 254, 254},  // 253/254 * 255 = 253.996
+    };
+    for (const auto& c : cases) {
+        const hsb_channels hsb = rgb_to_hsb(c.red, c.green, c.blue, 0);
+        EXPECT_EQ((int)hsb.saturation, c.want_saturation) << (int)c.red << "," << (int)c.green << "," << (int)c.blue;
+    }
+}
+
+// Every pair of largest and smallest channel, against rounding half up of the exact quotient
+// in whole numbers: (2 * 255 * delta + max) / (2 * max). For these numbers the double-precision
+// steps never land on the other side of a half.
+TEST(RgbToHsb, SaturationOfEveryLargestAndSmallestChannel) {
+    for (int max = 1; max < 256; ++max)
+        for (int min = 0; min <= max; ++min) {
+            const int want = (2 * 255 * (max - min) + max) / (2 * max);
+            const uint8_t hi = uint8_t(max), lo = uint8_t(min);
+            const hsb_channels orders[] = {rgb_to_hsb(hi, lo, lo, 0), rgb_to_hsb(lo, hi, lo, 0), rgb_to_hsb(lo, lo, hi, 0)};
+            for (const hsb_channels& hsb : orders) ASSERT_EQ((int)hsb.saturation, want) << max << "," << min;
+        }
+}

@@ -1,8 +1,12 @@
-// Plays the user at the preview's window: waits for it, then sends the keys on the command
-// line one after another, each followed by a pause, and prints the window's title after each.
+// Plays the user at the preview's window: waits for it and for the first spectrum's loudest
+// level in its title, then sends the keys on the command line one after another, each
+// followed by a pause, and prints the window's title before the first and after each.
+// Each key is handled by the time it is sent (SendMessage), so the title printed is the one
+// the key made. Prints how long the preview stood paused between the two presses of Space,
+// by the time each was handled.
 // Arguments: pairs of a key (plus, minus, space, auto for A, quit for Q) and milliseconds to
 // wait after it; or "lit" and a deadline in milliseconds: wait until the title shows a loudest
-// level above 0 (a spectrum has been shown), polling, then print it.
+// level above 0 again (a spectrum has been shown), polling, then print it.
 #include <windows.h>
 
 #include <cstdio>
@@ -22,18 +26,19 @@ BOOL CALLBACK look_at(HWND window, LPARAM) {
     return TRUE;
 }
 
-void print_title() {
-    wchar_t title[200] = L"";
-    GetWindowTextW(found, title, 200);
-    std::printf("title: %ls\n", title);
-    std::fflush(stdout);
-}
-
+// Whether the title shows a loudest level above 0, from a spectrum of the playing audio.
 bool shows_a_level() {
     wchar_t title[200] = L"";
     GetWindowTextW(found, title, 200);
     const wchar_t* loudest = std::wcsstr(title, L" - loudest ");
     return loudest && std::wcstod(loudest + 11, nullptr) > 0.0;
+}
+
+void print_title() {
+    wchar_t title[200] = L"";
+    GetWindowTextW(found, title, 200);
+    std::printf("title: %ls\n", title);
+    std::fflush(stdout);
 }
 
 WPARAM key_named(const char* name) {
@@ -43,10 +48,19 @@ WPARAM key_named(const char* name) {
     if (std::strcmp(name, "quit") == 0) return 'Q';
     return VK_SPACE;
 }
+
+double seconds_now() {
+    LARGE_INTEGER count, frequency;
+    QueryPerformanceCounter(&count);
+    QueryPerformanceFrequency(&frequency);
+    return double(count.QuadPart) / double(frequency.QuadPart);
+}
 }  // namespace
 
 int main(int argc, char** argv) {
-    for (int tries = 0; !found && tries < 300; ++tries) {
+    // A deadline for a loaded machine: Wine may take long to start the preview.
+    const DWORD started = GetTickCount();
+    while (!found && GetTickCount() - started < 300000) {
         EnumWindows(look_at, 0);
         if (!found) Sleep(50);
     }
@@ -54,17 +68,34 @@ int main(int argc, char** argv) {
         std::printf("no preview window\n");
         return 1;
     }
+    while (!shows_a_level() && GetTickCount() - started < 300000) Sleep(50);
     print_title();
+    double paused_at = -1;
     for (int i = 1; i + 1 < argc; i += 2) {
         const DWORD milliseconds = DWORD(std::atoi(argv[i + 1]));
         if (std::strcmp(argv[i], "lit") == 0) {
             const DWORD start = GetTickCount();
             while (!shows_a_level() && GetTickCount() - start < milliseconds) Sleep(20);
-        } else {
-            PostMessageW(found, WM_KEYDOWN, key_named(argv[i]), 0);
-            Sleep(milliseconds);
+            print_title();
+            continue;
+        }
+        const WPARAM key = key_named(argv[i]);
+        DWORD_PTR ignored;
+        if (!SendMessageTimeoutW(found, WM_KEYDOWN, key, 0, SMTO_NORMAL, 300000, &ignored)) {
+            std::printf("the preview did not take the key %s\n", argv[i]);
+            return 1;
+        }
+        if (key == VK_SPACE) {
+            const double now = seconds_now();
+            if (paused_at < 0) {
+                paused_at = now;
+            } else {
+                std::printf("paused: %.3f s\n", now - paused_at);
+                paused_at = -1;
+            }
         }
         print_title();
+        Sleep(milliseconds);
     }
     return 0;
 }

@@ -100,11 +100,11 @@ check "with no sound device it says so once and runs silently" \
   test "$(grep -c "no sound output device" "$work/kept.out")" -eq 1 -a "$(grep -c "silent)" "$work/kept.out")" -eq 1
 check "the stored settings come back unchanged" cmp -s "$work/kept.bin" "$work/kept.before"
 # Keys while playing: + raises a fixed gain by 3 dB each time, shown in the title with the
-# loudest level of the last spectrum; Space pauses and resumes, and the paused second is not
+# loudest level of the last spectrum; Space pauses and resumes, and the paused time is not
 # played. By default the title shows the automatic gain, and the console its last value.
-preview --run-for 4 --gain 1 --settings "$(win "$work/plain.bin")" >"$work/keys.out" 2>&1 &
+preview --run-for 8 --gain 1 --settings "$(win "$work/plain.bin")" >"$work/keys.out" 2>&1 &
 player=$!
-"$here/../../cmake/wine-run.sh" "$bin/key_sender.exe" plus 300 plus 300 space 1000 space 300 >"$work/titles.out" 2>&1
+"$here/../../cmake/wine-run.sh" "$bin/key_sender.exe" plus 0 plus 0 space 1500 space 0 >"$work/titles.out" 2>&1
 wait $player
 titles=$(tr -d '\r' <"$work/titles.out")
 check "the title starts at fixed gain 1 with a loudest level" grep -q "^title: .* - fixed gain 1 - loudest 0\.[0-9]*[1-9]" <<<"$titles"
@@ -128,8 +128,13 @@ check "within a few percent of 1.41 times the automatic gain" \
 check "A makes it automatic again" test "${mode_auto:-}" = automatic
 check "Q ends the run; the console has the automatic gain" grep -q "^automatic gain [0-9.]* at [0-9.]* s" <(tr -d '\r' <"$work/auto.out")
 played=$(played_seconds "$work/keys.out")
-check "a second paused in 4 s leaves about 3 s played (${played:-none})" \
-  between 2.6 "${played:-0}" 3.4
+ran=$(run_seconds "$work/keys.out")
+paused=$(sed -n 's/^paused: \([0-9.]*\) s$/\1/p' <<<"$titles")
+# The pause is timed by the key sender, from one handled Space to the other; both clocks are
+# the machine's. The margin is for the time each key takes to come back to the sender.
+check "the ${paused:-?} s paused are not played: ${played:-none} s played of ${ran:-none} s" \
+  python3 -c "import sys; played, ran, paused = map(float, sys.argv[1:4]); sys.exit(not (paused >= 1.5 and abs(ran - paused - played) <= 0.5))" \
+  "${played:-0}" "${ran:-0}" "${paused:-0}"
 
 printf '\x07\x00' >"$work/damaged.bin"
 preview --run-for 0.5 --settings "$(win "$work/damaged.bin")" >"$work/damaged.out" 2>&1

@@ -261,6 +261,56 @@ TEST_F(PanelTest, SizeBoundsAreUnlimited) {
     }
 }
 
+namespace {
+// The limits a subclass of the panel's window fills in on WM_GETMINMAXINFO, and the record it
+// was handed.
+struct track_limits {
+    POINT min_track, max_track;
+};
+track_limits filled;
+MINMAXINFO handed;
+WNDPROC panel_procedure = nullptr;
+
+LRESULT CALLBACK limiting_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message != WM_GETMINMAXINFO) return CallWindowProcW(panel_procedure, window, message, wparam, lparam);
+    auto& info = *reinterpret_cast<MINMAXINFO*>(lparam);
+    handed = info;
+    info.ptMinTrackSize = filled.min_track;
+    info.ptMaxTrackSize = filled.max_track;
+    return 0;
+}
+}  // namespace
+
+TEST_F(PanelTest, SizeBoundsTakeHeightsFromYAndWidthsFromX) {
+    spectrum_panel& panel = new_panel();
+    HWND window = open(panel);
+    panel_procedure = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&limiting_procedure)));
+    // Each number differs from every other, so that an answer from the wrong field shows.
+    const track_limits cases[] = {
+        {{11, 22}, {333, 444}},
+        {{77, 5}, {60, 900}},
+        {{0, 40}, {0x7FFFFFFF, 120}},
+    };
+    for (const track_limits& c : cases) {
+        filled = c;
+        handed = MINMAXINFO{};
+        size_bounds bounds{-1, -1, -1, -1};
+        panel.get_size_bounds(&bounds);
+        EXPECT_EQ(bounds.min_height, c.min_track.y);
+        EXPECT_EQ(bounds.max_height, c.max_track.y);
+        EXPECT_EQ(bounds.min_width, c.min_track.x);
+        EXPECT_EQ(bounds.max_width, c.max_track.x);
+        EXPECT_EQ(handed.ptMaxTrackSize.x, 0x7FFFFFFF);
+        EXPECT_EQ(handed.ptMaxTrackSize.y, 0x7FFFFFFF);
+        EXPECT_EQ(handed.ptMinTrackSize.x | handed.ptMinTrackSize.y | handed.ptMaxSize.x | handed.ptMaxSize.y |
+                      handed.ptMaxPosition.x | handed.ptMaxPosition.y | handed.ptReserved.x | handed.ptReserved.y,
+                  0)
+            << "the rest of the record is zero";
+    }
+    SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(panel_procedure));
+}
+
 TEST_F(PanelTest, ObjectCountsReturnAfterManyWindowCycles) {
     spectrum_panel& panel = new_panel();
     play_full_scale(44100, 1.0);
