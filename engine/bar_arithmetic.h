@@ -86,6 +86,52 @@ inline pixel_value bar_pixel(color_value full, color_value back, uint32_t peak) 
     return make_pixel(channel(red_of(full), red_of(back)), channel(green_of(full), green_of(back)),
                       channel(blue_of(full), blue_of(back)));
 }
+// The bars of the usual peaks, from 2^-7 up to below 2, in a few 32-bit steps: there the
+// blend's shift (151 - field) is 24 to 31 and the height needs only the top word of its
+// product, so both follow from the peak's exponent field directly. For the fields this
+// answers for, bar() gives bar_height and bar_pixel's results.
+class usual_bars {
+public:
+    usual_bars(color_value full, color_value back, float_parts level_scale, uint32_t rows) : rows_(rows) {
+        // bar_height's usual case: -64 < exponent <= -32 with exponent = field - 150 + the scale's.
+        const int32_t lowest = std::max<int32_t>(lowest_blend_field, 87 - level_scale.exponent);
+        const int32_t highest = std::min<int32_t>(highest_blend_field, 118 - level_scale.exponent);
+        first_field_ = uint32_t(lowest);
+        field_count_ = level_scale.count != 0 && highest >= lowest ? uint32_t(highest - lowest + 1) : 0;
+        scale_count_ = level_scale.count;
+        height_shift_base_ = 118 - level_scale.exponent;
+        const uint32_t fulls[3] = {red_of(full), green_of(full), blue_of(full)};
+        const uint32_t backs[3] = {red_of(back), green_of(back), blue_of(back)};
+        for (int i = 0; i < 3; ++i) {
+            back_[i] = int32_t(backs[i]);
+            difference_[i] = int32_t(fulls[i]) - int32_t(backs[i]);
+        }
+    }
+    bool answers_for(uint32_t peak) const { return (peak >> 23) - first_field_ < field_count_; }
+    uint32_t height(uint32_t peak) const {
+        const uint32_t top = uint32_t((uint64_t(count_of(peak)) * scale_count_) >> 32);
+        return std::min(top >> (height_shift_base_ - int32_t(peak >> 23)), rows_);
+    }
+    // back + floor(d * count / 2^s), with d * count (up to 33 bits) halved:
+    // floor((d * (count >> 1) + floor(d * (count & 1) / 2)) / 2^(s - 1)), each step within int32.
+    pixel_value pixel(uint32_t peak) const {
+        const uint32_t count = count_of(peak);
+        const int32_t half = int32_t(count >> 1), odd = -int32_t(count & 1), shift = 150 - int32_t(peak >> 23);
+        auto channel = [&](int i) {
+            const int32_t d = difference_[i];
+            return uint32_t(back_[i] + ((d * half + ((d & odd) >> 1)) >> shift));
+        };
+        return make_pixel(channel(0), channel(1), channel(2));
+    }
+
+private:
+    static constexpr int32_t lowest_blend_field = 120, highest_blend_field = 127;
+    static uint32_t count_of(uint32_t peak) { return (peak & 0x7FFFFFu) | 0x800000u; }
+    uint32_t first_field_, field_count_, scale_count_, rows_;
+    int32_t height_shift_base_;
+    int32_t back_[3], difference_[3];
+};
+
 // Each column's bar into the bar scratch: its bar pixel xor the background (0 for a bar of no
 // rows, which shows no colour) and its height, from the peak of its bins that
 // peak_of(values, from, to) finds. Answers the tallest height.
@@ -99,6 +145,7 @@ uint32_t make_bars(const frame_target& target, const spectrum_values& spectrum, 
     const color_value full = colors.max_color, back = colors.display_color;
     const float_parts level_scale = parts_of(std::bit_cast<uint32_t>(level_scale_for_rows(rows)));
     const pixel_value background = to_pixel(back);
+    const usual_bars usual(full, back, level_scale, rows);
     uint32_t bin = 0, tallest = 0;
     for (uint32_t c = 0; c < width; ++c) {
         const uint32_t end = end_bins[c];
@@ -107,9 +154,16 @@ uint32_t make_bars(const frame_target& target, const spectrum_values& spectrum, 
             peak = peak_of(spectrum.values, channels * bin, channels * end);
             bin = end;
         }
-        const uint32_t height = bar_height(peak, level_scale, rows);
+        uint32_t height, bar;
+        if (usual.answers_for(peak)) {
+            height = usual.height(peak);
+            bar = usual.pixel(peak);
+        } else {
+            height = bar_height(peak, level_scale, rows);
+            bar = bar_pixel(full, back, peak);
+        }
         heights[c] = height;
-        bar_xor_background[c] = height ? background ^ bar_pixel(full, back, peak) : 0;
+        bar_xor_background[c] = height ? background ^ bar : 0;
         tallest = std::max(tallest, height);
     }
     return tallest;
