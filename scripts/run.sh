@@ -53,7 +53,9 @@ start_decoder() {
     # sox waiting for the pipe to open takes no TERM (it only notes it): it is killed.
     trap '[ -z "$child" ] || kill -KILL "$child" 2>/dev/null; exit 0' TERM
     while :; do
-      sox -q "$1" -t wav -e floating-point -b 32 "$2" 2>/dev/null &
+      # On standard output: sox opens an output file to read and write, so that it would
+      # stay a reader of the pipe itself and never see the preview close it to start again.
+      sox -q "$1" -t wav -e floating-point -b 32 - 2>/dev/null >"$2" &
       child=$!
       wait "$child" || sleep 0.2  # a failing sox does not spin
     done

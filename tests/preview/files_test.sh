@@ -64,6 +64,20 @@ for row in "${rows[@]}"; do
   fi
 done
 
+# A decoded file plays its loop through the pipe as the same file read directly does: a
+# 4 s sweep, whose frame at 12 s is led in from 4 s, behind what the stream still holds after
+# the frame at 10 s, so that the decoder starts again in the middle of a pass.
+sox -n -r 44100 -c 2 sweep.ogg synth 4 sine 200:8000 vol 0.5
+sox sweep.ogg -e floating-point -b 32 sweep.wav
+for kind in ogg wav; do
+  run_sh "sweep.$kind" --headless "loop-$kind" --times 10,12 --size 400x100 --settings red.bin >"loop-$kind.out" 2>&1
+  check "run.sh plays sweep.$kind at 10 s and 12 s" test $? -eq 0
+done
+for frame in frame_00_10.00s frame_01_12.00s; do
+  check "the decoded sweep's $frame is the WAV's ($(lit_pixels "loop-ogg/$frame.png") against $(lit_pixels "loop-wav/$frame.png") bar pixels)" \
+    cmp -s "loop-ogg/$frame.png" "loop-wav/$frame.png"
+done
+
 # Names in other scripts: the file, its folder, the output folder and the settings file.
 mkdir -p "音楽 ü"
 cp tone.wav "音楽 ü/曲 Ä.wav"
