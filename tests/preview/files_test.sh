@@ -22,6 +22,7 @@ python3 -c "
 import struct, sys
 open(sys.argv[1], 'wb').write(struct.pack('<4sI4s4sIHHIIHH4sI', b'RIFF', 36, b'WAVE', b'fmt ', 16, 1, 2, 44100, 44100 * 4, 4, 16, b'data', 0))" empty.wav
 tail -c +5001 tone.ogg >front-cut.ogg
+head -c "$(($(stat -c %s tone.ogg) * 3 / 4))" tone.ogg >end-cut.ogg
 head -c "$(($(stat -c %s tone.flac) / 2))" tone.flac >half.flac
 mkdir album album.wav
 
@@ -34,6 +35,7 @@ rows=(
   "preview|cut.wav|0|^nelk_preview: cut\.wav ends early at 0:00$|bars"
   "run_sh|cut.wav|0|^nelk_preview: cut\.wav ends early at 0:00$|bars"
   "run_sh|half.flac|0|^nelk_preview: half\.flac ends early at 0:0[1-3]$|bars"
+  "run_sh|end-cut.ogg|0|^run\.sh: end-cut\.ogg ends early at 0:0[1-3]$|bars"
   "preview|empty.wav|1|^nelk_preview: cannot play empty\.wav: no audio could be decoded from it$|-"
   "run_sh|empty.wav|1|^nelk_preview: cannot play empty\.wav: no audio could be decoded from it$|-"
   "run_sh|front-cut.ogg|1|^run\.sh: cannot play front-cut\.ogg: no audio could be decoded from it \(.*\)$|-"
