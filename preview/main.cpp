@@ -6,6 +6,7 @@
 #include <psapi.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -319,7 +320,9 @@ int run(const preview_options& options) {
             if (options.run_for) SetTimer(nullptr, 0, UINT(*options.run_for * 1000), quit_when_run_out);
             const double cpu_before = process_cpu_seconds();
             const double played_from = player->position();
+            const auto run_started = std::chrono::steady_clock::now();
             run_message_loop();
+            const std::chrono::duration<double> run_seconds = std::chrono::steady_clock::now() - run_started;
             print_gain(*level, player->position());
             KillTimer(nullptr, title_timer);
             the_title_meter = nullptr;
@@ -328,9 +331,12 @@ int run(const preview_options& options) {
                 const double cpu = process_cpu_seconds() - cpu_before;
                 RECT client = {};
                 if (!frame.panels().empty()) GetClientRect(frame.panels()[0]->get_window(), &client);
-                std::printf("preview_cpu_per_playback_second %ldx%ld %s %.4f s (user+system %.3f s over %.2f s, %d panel%s, %s)\n",
+                // The playback time is the sound device's when there is one; the run's own
+                // time is the system's, so that the two can be set side by side.
+                std::printf("preview_cpu_per_playback_second %ldx%ld %s %.4f s (user+system %.3f s over %.3f s of "
+                            "playback in %.3f s, %d panel%s, %s)\n",
                             client.right, client.bottom, options.wav_path.empty() ? "demo" : "file",
-                            played > 0 ? cpu / played : 0.0, cpu, played, options.panels,
+                            played > 0 ? cpu / played : 0.0, cpu, played, run_seconds.count(), options.panels,
                             options.panels == 1 ? "" : "s", sound ? "with sound" : "silent");
                 std::printf("preview_peak_working_set %.1f MiB (%s)\n", double(peak_working_set()) / (1 << 20),
                             options.wav_path.empty() ? "demo" : "file");

@@ -21,3 +21,5 @@ between() { python3 -c "import sys; low, x, high = map(float, sys.argv[1:4]); sy
 
 # The playback seconds that a timed run of the preview printed into the file $1.
 played_seconds() { sed -n 's/.* over \([0-9.]*\) s.*/\1/p' "$1"; }
+# The seconds, on the system's clock, that the timed run printing into the file $1 took.
+run_seconds() { sed -n 's/.* playback in \([0-9.]*\) s.*/\1/p' "$1"; }

@@ -29,10 +29,11 @@ check "it plays with sound" grep -q "1 panel, with sound)" "$work/play.out"
 check "and does not report a missing device" test "$(grep -c "no sound output device" "$work/play.out")" -eq 0
 check "its stream plays into the null sink" test -s "$work/inputs.out"
 played=$(played_seconds "$work/play.out")
-# The system clock would give at least the 3 s of the run; the device's position starts only
-# once the first buffers have gone through, so it stays behind.
-check "the playback time follows the device (${played:-none} s in 3 s)" \
-  between 2.0 "${played:-0}" 2.995
+took=$(run_seconds "$work/play.out")
+# The system clock would give the whole run, as the preview measured it; the device's
+# position starts only once the first buffers have gone through, so it stays behind.
+check "the playback time follows the device (${played:-none} s in ${took:-none} s)" \
+  between 2.0 "${played:-0}" "${took:-0}"
 
 kill "$server" 2>/dev/null
 wait "$server" 2>/dev/null
