@@ -53,12 +53,43 @@ start_decoder() {
     # sox waiting for the pipe to open takes no TERM (it only notes it): it is killed.
     trap '[ -z "$child" ] || kill -KILL "$child" 2>/dev/null; exit 0' TERM
     while :; do
-      sox -q "$1" -t wav -e floating-point -b 32 "$2" 2>/dev/null &
+      # On standard output: sox opens an output file to read and write, so that it would
+      # stay a reader of the pipe itself and never see the preview close it to start again.
+      sox -q "$1" -t wav -e floating-point -b 32 - 2>/dev/null >"$2" &
       child=$!
       wait "$child" || sleep 0.2  # a failing sox does not spin
     done
   ) &
   decoder=$!
+}
+
+# Whether the Ogg file $1 stops short: no page that ends the stream closes the file (an Ogg
+# page is at most 65,307 bytes). A cut Ogg file claims no length of its own to fall short of.
+ogg_cut_short() {
+  local size tail_bytes at header segments lacing
+  size=$(stat -c %s "$1")
+  tail_bytes=$((size < 65307 ? size : 65307))
+  for at in $(tail -c "$tail_bytes" "$1" | LC_ALL=C grep -obUa OggS | cut -d: -f1 | sort -rn); do
+    at=$((size - tail_bytes + at))
+    read -r -a header <<<"$(od -An -tu1 -v -j "$at" -N 27 "$1" | tr '\n' ' ')"
+    [ "${#header[@]}" -eq 27 ] || continue
+    segments=${header[26]}
+    lacing=$(od -An -tu1 -v -j $((at + 27)) -N "$segments" "$1" | awk '{ for (i = 1; i <= NF; i++) s += $i } END { print s + 0 }')
+    if (( (header[5] & 4) != 0 && at + 27 + segments + lacing == size )); then return 1; fi
+  done
+  return 0
+}
+
+# "m:ss" (or "h:mm:ss") of the seconds of audio that sox decodes from $1, rounded down.
+decoded_length() {
+  local whole
+  whole=$(soxi -D "$1" 2>/dev/null) || whole=0
+  whole=${whole%.*}
+  if [ "${whole:-0}" -ge 3600 ]; then
+    printf "%d:%02d:%02d" $((whole / 3600)) $((whole / 60 % 60)) $((whole % 60))
+  else
+    printf "%d:%02d" $((${whole:-0} / 60)) $((${whole:-0} % 60))
+  fi
 }
 
 # Arguments go on as given, so that the preview's messages name the paths as the user wrote
@@ -93,6 +124,9 @@ for arg in "$@"; do
       *.wav) args+=("$arg") ;;
       *.ogg | *.oga | *.flac | *.mp3)
         start_decoder "$arg" "$scratch/decoded.wav"
+        case "${arg,,}" in
+          *.ogg | *.oga) ! ogg_cut_short "$arg" || echo "run.sh: $arg ends early at $(decoded_length "$arg")" >&2 ;;
+        esac
         args+=("$scratch/decoded.wav" --shown-name "$arg")
         ;;
       *) cannot_play "$arg" "not a $formats file (by its name)" ;;

@@ -22,6 +22,7 @@ python3 -c "
 import struct, sys
 open(sys.argv[1], 'wb').write(struct.pack('<4sI4s4sIHHIIHH4sI', b'RIFF', 36, b'WAVE', b'fmt ', 16, 1, 2, 44100, 44100 * 4, 4, 16, b'data', 0))" empty.wav
 tail -c +5001 tone.ogg >front-cut.ogg
+head -c "$(($(stat -c %s tone.ogg) * 3 / 4))" tone.ogg >end-cut.ogg
 head -c "$(($(stat -c %s tone.flac) / 2))" tone.flac >half.flac
 mkdir album album.wav
 
@@ -34,6 +35,7 @@ rows=(
   "preview|cut.wav|0|^nelk_preview: cut\.wav ends early at 0:00$|bars"
   "run_sh|cut.wav|0|^nelk_preview: cut\.wav ends early at 0:00$|bars"
   "run_sh|half.flac|0|^nelk_preview: half\.flac ends early at 0:0[1-3]$|bars"
+  "run_sh|end-cut.ogg|0|^run\.sh: end-cut\.ogg ends early at 0:0[1-3]$|bars"
   "preview|empty.wav|1|^nelk_preview: cannot play empty\.wav: no audio could be decoded from it$|-"
   "run_sh|empty.wav|1|^nelk_preview: cannot play empty\.wav: no audio could be decoded from it$|-"
   "run_sh|front-cut.ogg|1|^run\.sh: cannot play front-cut\.ogg: no audio could be decoded from it \(.*\)$|-"
@@ -62,6 +64,20 @@ for row in "${rows[@]}"; do
   else
     check "$how $file: renders nothing" test ! -e "$out"
   fi
+done
+
+# A decoded file plays its loop through the pipe as the same file read directly does: a
+# 4 s sweep, whose frame at 12 s is led in from 4 s, behind what the stream still holds after
+# the frame at 10 s, so that the decoder starts again in the middle of a pass.
+sox -n -r 44100 -c 2 sweep.ogg synth 4 sine 200:8000 vol 0.5
+sox sweep.ogg -e floating-point -b 32 sweep.wav
+for kind in ogg wav; do
+  run_sh "sweep.$kind" --headless "loop-$kind" --times 10,12 --size 400x100 --settings red.bin >"loop-$kind.out" 2>&1
+  check "run.sh plays sweep.$kind at 10 s and 12 s" test $? -eq 0
+done
+for frame in frame_00_10.00s frame_01_12.00s; do
+  check "the decoded sweep's $frame is the WAV's ($(lit_pixels "loop-ogg/$frame.png") against $(lit_pixels "loop-wav/$frame.png") bar pixels)" \
+    cmp -s "loop-ogg/$frame.png" "loop-wav/$frame.png"
 done
 
 # Names in other scripts: the file, its folder, the output folder and the settings file.
