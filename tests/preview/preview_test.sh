@@ -129,7 +129,7 @@ check "A makes it automatic again" test "${mode_auto:-}" = automatic
 check "Q ends the run; the console has the automatic gain" grep -q "^automatic gain [0-9.]* at [0-9.]* s" <(tr -d '\r' <"$work/auto.out")
 played=$(played_seconds "$work/keys.out")
 ran=$(run_seconds "$work/keys.out")
-paused=$(sed -n 's/^paused: \([0-9.]*\) s$/\1/p' <<<"$titles")
+paused=$(tr -d '\r' <"$work/titles.out" | sed -n 's/^paused: \([0-9.]*\) s$/\1/p')
 # The pause is timed by the key sender, from one handled Space to the other; both clocks are
 # the machine's. The margin is for the time each key takes to come back to the sender.
 check "the ${paused:-?} s paused are not played: ${played:-none} s played of ${ran:-none} s" \
