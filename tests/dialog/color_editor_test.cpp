@@ -27,19 +27,31 @@ struct change {
 struct editor_host {
     color_value start[2];
     std::vector<change> changes;
+    int edit_changes;  // EN_CHANGE from the six channel boxes since the dialog was created
 };
 
+// Far more EN_CHANGE notifications than any test here makes (a few per key typed). An editor
+// that reads the boxes it writes would feed itself without end; past the limit the host stops
+// handing it edit notifications, so that the loop ends and the test fails at once.
+constexpr int edit_change_limit = 1000;
+
+bool is_channel_edit_change(UINT message, WPARAM wparam) {
+    return message == WM_COMMAND && HIWORD(wparam) == EN_CHANGE && LOWORD(wparam) >= IDC_EDIT_RED &&
+           LOWORD(wparam) <= IDC_EDIT_BRIGHTNESS;
+}
+
 INT_PTR CALLBACK editor_host_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
+    // At WM_INITDIALOG the host is not yet in DWLP_USER.
+    auto* host = reinterpret_cast<editor_host*>(message == WM_INITDIALOG ? lparam : GetWindowLongPtrW(dialog, DWLP_USER));
+    if (host && is_channel_edit_change(message, wparam) && ++host->edit_changes > edit_change_limit) return FALSE;
     editor_handle_message(dialog, message, wparam, lparam);
     if (message == WM_INITDIALOG) {
         SetWindowLongPtrW(dialog, DWLP_USER, lparam);
-        auto* host = reinterpret_cast<editor_host*>(lparam);
         set_swatch_color(dialog, 0, host->start[0]);
         set_swatch_color(dialog, 1, host->start[1]);
         return TRUE;
     }
     if (message == WM_COMMAND && LOWORD(wparam) == ID_COLOR_CHANGED) {
-        auto* host = reinterpret_cast<editor_host*>(GetWindowLongPtrW(dialog, DWLP_USER));
         host->changes.push_back({HIWORD(wparam), static_cast<color_value>(lparam)});
     }
     return FALSE;
@@ -52,19 +64,23 @@ protected:
     void open(color_value display, color_value max) {
         host.start[0] = display;
         host.start[1] = max;
+        host.edit_changes = 0;
         dialog = CreateDialogParamW(component_module(), MAKEINTRESOURCEW(IDD_SETTINGS_DIALOG), owner.handle,
                                     editor_host_proc, reinterpret_cast<LPARAM>(&host));
         ASSERT_NE(dialog, nullptr);  // left hidden: the editor needs no visible window
+        ASSERT_LE(host.edit_changes, edit_change_limit) << "the editor read back the boxes it wrote";
         host.changes.clear();
     }
     void TearDown() override {
         if (dialog) DestroyWindow(dialog);
         pump_pending_messages();
+        EXPECT_LE(host.edit_changes, edit_change_limit) << "the editor read back the boxes it wrote";
     }
 
     // The changes posted so far, once the queue has delivered them.
     std::vector<change> delivered() {
         pump_pending_messages();
+        EXPECT_LE(host.edit_changes, edit_change_limit) << "the editor read back the boxes it wrote";
         return std::exchange(host.changes, {});
     }
 
@@ -160,6 +176,25 @@ TEST_F(ColorEditorTest, TextTheEditorWritesIsNeverReadBack) {
     const std::vector<change> posted = delivered();
     ASSERT_EQ(posted.size(), 3u);  // "1", "12", "128": one each, none from the HSB boxes
     EXPECT_EQ(posted.back().color, make_color(255, 0, 128));
+}
+
+TEST_F(ColorEditorTest, ABoxWithoutTheFocusIsNotRead) {
+    open(make_color(10, 20, 30), 0);
+    const int red_track = trackbar_position(dialog, IDC_TRACK_RED);
+    for (int focused : {IDC_TRACK_RED, IDC_EDIT_GREEN, IDC_SWATCH_FIRST + 1}) {
+        SCOPED_TRACE(focused);
+        SetFocus(GetDlgItem(dialog, focused));
+        ASSERT_EQ(GetFocus(), GetDlgItem(dialog, focused));
+        host.edit_changes = 0;
+        SetDlgItemTextW(dialog, IDC_EDIT_RED, L"77");
+        EXPECT_EQ(host.edit_changes, 1) << "only the box written, nothing written in turn";
+        EXPECT_EQ(trackbar_position(dialog, IDC_TRACK_RED), red_track);
+        EXPECT_EQ(texts(IDC_EDIT_HUE), (strings{L"210", L"170", L"30"}));
+        EXPECT_EQ(preview_color(), make_color(10, 20, 30));
+        EXPECT_EQ(get_swatch_color(dialog, 0), make_color(10, 20, 30));
+        EXPECT_TRUE(delivered().empty());
+        EXPECT_EQ(control_text(dialog, IDC_EDIT_RED), L"77");
+    }
 }
 
 TEST_F(ColorEditorTest, MoreThanSixCharactersAreRefused) {
