@@ -277,6 +277,48 @@ TEST_F(ColorEditorTest, ClickingSwatchesSelectsAndLoadsWithoutNotifying) {
     EXPECT_EQ(get_swatch_color(dialog, 1), make_color(9, 20, 30));
 }
 
+// Every identifier from 3020 to 3098 is a swatch (index identifier - 3020), whatever the
+// notification code, though the template has controls for two; those beside the range are not.
+TEST_F(ColorEditorTest, SwatchIdentifiersRunFrom3020To3098) {
+    struct boundary {
+        int id;
+        int selected;  // after the command, swatch 1 having been selected
+        strings rgb;   // the red, green and blue boxes after it
+    };
+    const boundary cases[] = {
+        {3019, 1, {L"10", L"20", L"30"}},
+        {3020, 0, {L"255", L"0", L"0"}},
+        {3098, 78, {L"0", L"0", L"0"}},  // no control holds its colour: black
+        {3099, 1, {L"10", L"20", L"30"}},
+    };
+    for (const boundary& b : cases)
+        for (WORD code : {WORD{BN_CLICKED}, WORD{BN_DOUBLECLICKED}, WORD{0x7777}}) {
+            SCOPED_TRACE(std::to_string(b.id) + ", code " + std::to_string(code));
+            open(make_color(255, 0, 0), make_color(10, 20, 30));
+            click(dialog, IDC_SWATCH_FIRST + 1);
+            ASSERT_EQ(get_selected_swatch(dialog), 1);
+            SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(b.id, code), 0);
+            host.changes.clear();  // the host's own record of a sent 3099
+            EXPECT_EQ(get_selected_swatch(dialog), b.selected);
+            EXPECT_EQ(texts(IDC_EDIT_RED), b.rgb);
+            EXPECT_TRUE(delivered().empty());
+
+            // Drawn as a swatch: its colour, with the mark where it is the selected one.
+            constexpr int w = 8, h = 8;
+            const auto pixels = draw_item(dialog, b.id, 0, w, h);
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    const bool mark = x >= 3 && x < 5 && y >= 3 && y < 5;
+                    uint32_t want = 0;  // a surface left as it was made
+                    if (b.id == 3020) want = mark ? 0x00FFFF : 0xFF0000;  // now selected
+                    if (b.id == 3098 && mark) want = 0xFFFFFF;
+                    EXPECT_EQ(pixels[y * w + x], want) << x << "," << y;
+                }
+            TearDown();
+            dialog = nullptr;
+        }
+}
+
 TEST_F(ColorEditorTest, SwatchesArePaintedWithTheSelectionMarkAndFocusRectangle) {
     open(make_color(255, 0, 0), make_color(0, 0, 255));
     constexpr int w = 12, h = 8;
