@@ -2,7 +2,7 @@
 // message loop feeding itself (an edit box's change notification that writes an edit box, a
 // posted change that posts another): past the deadline the program names the test and ends,
 // failed, instead of waiting for CTest's timeout. The deadline is far beyond what a test takes
-// on a loaded machine.
+// on a loaded machine (the longest, some hundred dialogs, about 11 s on a quiet one).
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -11,7 +11,7 @@
 #include <string>
 
 namespace {
-constexpr DWORD test_deadline_ms = 60'000;
+constexpr DWORD test_deadline_ms = 120'000;
 
 class test_deadline : public ::testing::EmptyTestEventListener {
 public:
