@@ -27,19 +27,31 @@ struct change {
 struct editor_host {
     color_value start[2];
     std::vector<change> changes;
+    int edit_changes;  // EN_CHANGE from the six channel boxes since the dialog was created
 };
 
+// Far more EN_CHANGE notifications than any test here makes (a few per key typed). An editor
+// that reads the boxes it writes would feed itself without end; past the limit the host stops
+// handing it edit notifications, so that the loop ends and the test fails at once.
+constexpr int edit_change_limit = 1000;
+
+bool is_channel_edit_change(UINT message, WPARAM wparam) {
+    return message == WM_COMMAND && HIWORD(wparam) == EN_CHANGE && LOWORD(wparam) >= IDC_EDIT_RED &&
+           LOWORD(wparam) <= IDC_EDIT_BRIGHTNESS;
+}
+
 INT_PTR CALLBACK editor_host_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
+    // At WM_INITDIALOG the host is not yet in DWLP_USER.
+    auto* host = reinterpret_cast<editor_host*>(message == WM_INITDIALOG ? lparam : GetWindowLongPtrW(dialog, DWLP_USER));
+    if (host && is_channel_edit_change(message, wparam) && ++host->edit_changes > edit_change_limit) return FALSE;
     editor_handle_message(dialog, message, wparam, lparam);
     if (message == WM_INITDIALOG) {
         SetWindowLongPtrW(dialog, DWLP_USER, lparam);
-        auto* host = reinterpret_cast<editor_host*>(lparam);
         set_swatch_color(dialog, 0, host->start[0]);
         set_swatch_color(dialog, 1, host->start[1]);
         return TRUE;
     }
     if (message == WM_COMMAND && LOWORD(wparam) == ID_COLOR_CHANGED) {
-        auto* host = reinterpret_cast<editor_host*>(GetWindowLongPtrW(dialog, DWLP_USER));
         host->changes.push_back({HIWORD(wparam), static_cast<color_value>(lparam)});
     }
     return FALSE;
@@ -52,19 +64,23 @@ protected:
     void open(color_value display, color_value max) {
         host.start[0] = display;
         host.start[1] = max;
+        host.edit_changes = 0;
         dialog = CreateDialogParamW(component_module(), MAKEINTRESOURCEW(IDD_SETTINGS_DIALOG), owner.handle,
                                     editor_host_proc, reinterpret_cast<LPARAM>(&host));
         ASSERT_NE(dialog, nullptr);  // left hidden: the editor needs no visible window
+        ASSERT_LE(host.edit_changes, edit_change_limit) << "the editor read back the boxes it wrote";
         host.changes.clear();
     }
     void TearDown() override {
         if (dialog) DestroyWindow(dialog);
         pump_pending_messages();
+        EXPECT_LE(host.edit_changes, edit_change_limit) << "the editor read back the boxes it wrote";
     }
 
     // The changes posted so far, once the queue has delivered them.
     std::vector<change> delivered() {
         pump_pending_messages();
+        EXPECT_LE(host.edit_changes, edit_change_limit) << "the editor read back the boxes it wrote";
         return std::exchange(host.changes, {});
     }
 
@@ -162,6 +178,25 @@ TEST_F(ColorEditorTest, TextTheEditorWritesIsNeverReadBack) {
     EXPECT_EQ(posted.back().color, make_color(255, 0, 128));
 }
 
+TEST_F(ColorEditorTest, ABoxWithoutTheFocusIsNotRead) {
+    open(make_color(10, 20, 30), 0);
+    const int red_track = trackbar_position(dialog, IDC_TRACK_RED);
+    for (int focused : {IDC_TRACK_RED, IDC_EDIT_GREEN, IDC_SWATCH_FIRST + 1}) {
+        SCOPED_TRACE(focused);
+        SetFocus(GetDlgItem(dialog, focused));
+        ASSERT_EQ(GetFocus(), GetDlgItem(dialog, focused));
+        host.edit_changes = 0;
+        SetDlgItemTextW(dialog, IDC_EDIT_RED, L"77");
+        EXPECT_EQ(host.edit_changes, 1) << "only the box written, nothing written in turn";
+        EXPECT_EQ(trackbar_position(dialog, IDC_TRACK_RED), red_track);
+        EXPECT_EQ(texts(IDC_EDIT_HUE), (strings{L"210", L"170", L"30"}));
+        EXPECT_EQ(preview_color(), make_color(10, 20, 30));
+        EXPECT_EQ(get_swatch_color(dialog, 0), make_color(10, 20, 30));
+        EXPECT_TRUE(delivered().empty());
+        EXPECT_EQ(control_text(dialog, IDC_EDIT_RED), L"77");
+    }
+}
+
 TEST_F(ColorEditorTest, MoreThanSixCharactersAreRefused) {
     open(0, 0);
     type_into(dialog, IDC_EDIT_SATURATION, L"1234567");
@@ -240,6 +275,48 @@ TEST_F(ColorEditorTest, ClickingSwatchesSelectsAndLoadsWithoutNotifying) {
     EXPECT_EQ(delivered(), (std::vector<change>{{1, make_color(9, 20, 30)}}));
     EXPECT_EQ(get_swatch_color(dialog, 0), make_color(255, 0, 0));
     EXPECT_EQ(get_swatch_color(dialog, 1), make_color(9, 20, 30));
+}
+
+// Every identifier from 3020 to 3098 is a swatch (index identifier - 3020), whatever the
+// notification code, though the template has controls for two; those beside the range are not.
+TEST_F(ColorEditorTest, SwatchIdentifiersRunFrom3020To3098) {
+    struct boundary {
+        int id;
+        int selected;  // after the command, swatch 1 having been selected
+        strings rgb;   // the red, green and blue boxes after it
+    };
+    const boundary cases[] = {
+        {3019, 1, {L"10", L"20", L"30"}},
+        {3020, 0, {L"255", L"0", L"0"}},
+        {3098, 78, {L"0", L"0", L"0"}},  // no control holds its colour: black
+        {3099, 1, {L"10", L"20", L"30"}},
+    };
+    for (const boundary& b : cases)
+        for (WORD code : {WORD{BN_CLICKED}, WORD{BN_DOUBLECLICKED}, WORD{0x7777}}) {
+            SCOPED_TRACE(std::to_string(b.id) + ", code " + std::to_string(code));
+            open(make_color(255, 0, 0), make_color(10, 20, 30));
+            click(dialog, IDC_SWATCH_FIRST + 1);
+            ASSERT_EQ(get_selected_swatch(dialog), 1);
+            SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(b.id, code), 0);
+            host.changes.clear();  // the host's own record of a sent 3099
+            EXPECT_EQ(get_selected_swatch(dialog), b.selected);
+            EXPECT_EQ(texts(IDC_EDIT_RED), b.rgb);
+            EXPECT_TRUE(delivered().empty());
+
+            // Drawn as a swatch: its colour, with the mark where it is the selected one.
+            constexpr int w = 8, h = 8;
+            const auto pixels = draw_item(dialog, b.id, 0, w, h);
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    const bool mark = x >= 3 && x < 5 && y >= 3 && y < 5;
+                    uint32_t want = 0;  // a surface left as it was made
+                    if (b.id == 3020) want = mark ? 0x00FFFF : 0xFF0000;  // now selected
+                    if (b.id == 3098 && mark) want = 0xFFFFFF;
+                    EXPECT_EQ(pixels[y * w + x], want) << x << "," << y;
+                }
+            TearDown();
+            dialog = nullptr;
+        }
 }
 
 TEST_F(ColorEditorTest, SwatchesArePaintedWithTheSelectionMarkAndFocusRectangle) {

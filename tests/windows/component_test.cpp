@@ -324,3 +324,37 @@ TEST_F(ComponentTest, PanelFactoryMakesIndependentPanels) {
     EXPECT_EQ(a_block.bytes[0], 0);
     EXPECT_EQ(b_block.bytes[0], 2) << "the other panel keeps its own frame style";
 }
+
+// A GUID one byte away from the class asked for, in its first, a middle and its last byte:
+// both counted objects the player reaches answer false and leave the holder as it was.
+TEST_F(ComponentTest, QueryAnswersOnlyTheExactClass) {
+    registration_entry* entry = component.loader->find_entry(written_guid(version_class_bytes));
+    ASSERT_NE(entry, nullptr);
+    counted_ptr<counted_object> record;
+    entry->create_instance(record);
+    ASSERT_TRUE(record);
+    counted_ptr<panel_interface> panel = component.loader->create_panel();
+    ASSERT_TRUE(panel);
+
+    struct queried_object {
+        const char* what;
+        counted_object* object;
+        const uint8_t (&class_bytes)[16];
+    };
+    const queried_object objects[] = {{"version record", record.get(), version_class_bytes},
+                                      {"panel", panel.get(), panel_class_bytes}};
+    for (const queried_object& o : objects)
+        for (size_t byte : {size_t{0}, size_t{7}, size_t{15}}) {
+            SCOPED_TRACE(std::string(o.what) + ", byte " + std::to_string(byte));
+            uint8_t near_bytes[16];
+            std::memcpy(near_bytes, o.class_bytes, 16);
+            near_bytes[byte] ^= 0x01;
+            counted_ptr<counted_object> holder = recording_panel_host::make();
+            counted_object* held = holder.get();
+            held->add_ref();
+            EXPECT_FALSE(o.object->query(holder, written_guid(near_bytes)));
+            EXPECT_EQ(holder.get(), held) << "left as it was";
+            holder.reset();
+            EXPECT_EQ(held->release(), 0) << "neither released nor referenced again";
+        }
+}
