@@ -3,6 +3,13 @@
 #include "preview/wide_text.h"
 
 namespace {
+bool same_file(HANDLE a, HANDLE b) {
+    BY_HANDLE_FILE_INFORMATION first, second;
+    return GetFileInformationByHandle(a, &first) && GetFileInformationByHandle(b, &second) &&
+           first.dwVolumeSerialNumber == second.dwVolumeSerialNumber && first.nFileIndexHigh == second.nFileIndexHigh &&
+           first.nFileIndexLow == second.nFileIndexLow;
+}
+
 HANDLE open_for_reading(const std::wstring& path) {
     return CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                        FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
@@ -48,11 +55,18 @@ size_t file_input::read(uint8_t* into, size_t size) {
             return got;
         }
         if (!pipe_ || got_bytes_ || GetTickCount() - started > writer_wait_ms) return 0;
-        // No writer yet: open the pipe again once it may have come.
+        // No writer yet. The decoder puts a new pipe in place for each pass: once the name
+        // names another pipe, that one is read. The same pipe is not closed meanwhile, as a
+        // writer that came in that moment would lose what it wrote.
         Sleep(10);
-        CloseHandle(handle_);
-        handle_ = open_for_reading(path_);
-        if (handle_ == INVALID_HANDLE_VALUE) return 0;
+        HANDLE named = open_for_reading(path_);
+        if (named == INVALID_HANDLE_VALUE) return 0;
+        if (same_file(named, handle_)) {
+            CloseHandle(named);
+        } else {
+            CloseHandle(handle_);
+            handle_ = named;
+        }
     }
 }
 

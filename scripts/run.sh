@@ -52,7 +52,13 @@ start_decoder() {
     child=
     # sox waiting for the pipe to open takes no TERM (it only notes it): it is killed.
     trap '[ -z "$child" ] || kill -KILL "$child" 2>/dev/null; exit 0' TERM
+    first=1
     while :; do
+      # Each pass after the first goes into a pipe of its own, put in place of the one before:
+      # written into the same pipe while the preview still reads the pass before, its bytes
+      # would follow that pass's with no end between them.
+      if [ -z "$first" ]; then mkfifo "$2.next" && mv -f "$2.next" "$2"; fi
+      first=
       # On standard output: sox opens an output file to read and write, so that it would
       # stay a reader of the pipe itself and never see the preview close it to start again.
       sox -q "$1" -t wav -e floating-point -b 32 - 2>/dev/null >"$2" &
