@@ -14,6 +14,8 @@
 #include <cstring>
 #include <cwchar>
 
+#include "bench/win32/clock.h"
+
 namespace {
 HWND found = nullptr;
 
@@ -47,13 +49,6 @@ WPARAM key_named(const char* name) {
     if (std::strcmp(name, "auto") == 0) return 'A';
     if (std::strcmp(name, "quit") == 0) return 'Q';
     return VK_SPACE;
-}
-
-double seconds_now() {
-    LARGE_INTEGER count, frequency;
-    QueryPerformanceCounter(&count);
-    QueryPerformanceFrequency(&frequency);
-    return double(count.QuadPart) / double(frequency.QuadPart);
 }
 }  // namespace
 
