@@ -23,9 +23,13 @@ python3 "$here/numbered_frames.py" write "$work/numbered.wav" $rate 30
 buffer_frames=4096
 
 # Without rewinds, the null sink mixes each stream just in time: what it has played of a
-# stream that stops is in its monitor.
+# stream that stops is in its monitor. The server takes its clients' blocks over the socket, not
+# in shared memory: on a loaded machine, a block handed over in a memfd it had not registered yet
+# failed an assertion and aborted it (memblock_replace_import). Nor does it limit its own CPU
+# time, which a loaded machine's scheduling should not decide.
 export PULSE_SERVER="unix:$work/native"
 HOME="$work" XDG_RUNTIME_DIR="$work" pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no \
+  --disable-shm=yes --no-cpu-limit=yes \
   -L "module-null-sink sink_name=nelk_null rate=$rate channels=$channels norewinds=1" \
   -L "module-native-protocol-unix socket=$work/native auth-anonymous=1" >"$work/server.log" 2>&1 &
 server=$!
