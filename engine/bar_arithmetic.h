@@ -102,10 +102,8 @@ public:
         height_shift_base_ = 118 - level_scale.exponent;
         const uint32_t fulls[3] = {red_of(full), green_of(full), blue_of(full)};
         const uint32_t backs[3] = {red_of(back), green_of(back), blue_of(back)};
-        for (int i = 0; i < 3; ++i) {
-            back_[i] = int32_t(backs[i]);
-            difference_[i] = int32_t(fulls[i]) - int32_t(backs[i]);
-        }
+        for (int i = 0; i < 3; ++i) difference_[i] = int32_t(fulls[i]) - int32_t(backs[i]);
+        back_pixel_ = make_pixel(backs[0], backs[1], backs[2]);
     }
     bool answers_for(uint32_t peak) const { return (peak >> 23) - first_field_ < field_count_; }
     uint32_t height(uint32_t peak) const {
@@ -114,14 +112,16 @@ public:
     }
     // back + floor(d * count / 2^s), with d * count (up to 33 bits) halved:
     // floor((d * (count >> 1) + floor(d * (count & 1) / 2)) / 2^(s - 1)), each step within int32.
+    // Each channel ends in 0 to 255, so the three steps add onto the background's pixel with no
+    // carry between channels.
     pixel_value pixel(uint32_t peak) const {
         const uint32_t count = count_of(peak);
         const int32_t half = int32_t(count >> 1), odd = -int32_t(count & 1), shift = 150 - int32_t(peak >> 23);
-        auto channel = [&](int i) {
+        auto step = [&](int i) {
             const int32_t d = difference_[i];
-            return uint32_t(back_[i] + ((d * half + ((d & odd) >> 1)) >> shift));
+            return uint32_t((d * half + ((d & odd) >> 1)) >> shift);
         };
-        return make_pixel(channel(0), channel(1), channel(2));
+        return back_pixel_ + (step(0) << 16) + (step(1) << 8) + step(2);
     }
 
 private:
@@ -129,31 +129,49 @@ private:
     static uint32_t count_of(uint32_t peak) { return (peak & 0x7FFFFFu) | 0x800000u; }
     uint32_t first_field_, field_count_, scale_count_, rows_;
     int32_t height_shift_base_;
-    int32_t back_[3], difference_[3];
+    pixel_value back_pixel_;
+    int32_t difference_[3];
 };
 
-// Each column's bar into the bar scratch: its bar pixel xor the background (0 for a bar of no
-// rows, which shows no colour) and its height, from the peak of its bins that
-// peak_of(values, from, to) finds. Answers the tallest height.
+// Each column's peak over the bins from where the columns before it stopped up to its end bin,
+// as float bits into the peak scratch, from peak_of(values, from, to). Most columns of wide
+// layouts take one bin, which for two channels is two values compared inline.
 template <class peak_finder>
-uint32_t make_bars(const frame_target& target, const spectrum_values& spectrum, const frame_colors& colors,
-                   peak_finder peak_of) {
-    const uint32_t width = target.width, rows = target.height, channels = spectrum.channels;
+void find_peaks(const frame_target& target, const spectrum_values& spectrum, peak_finder peak_of) {
+    const uint32_t width = target.width, channels = spectrum.channels;
     const uint32_t* end_bins = target.column_end_bins;
+    const float* values = spectrum.values;
+    uint32_t bin = 0;
+    for (uint32_t c = 0; c < width; ++c) {
+        const uint32_t end = end_bins[c];
+        uint32_t peak = 0;
+        if (channels == 2 && end == bin + 1) {
+            const uint32_t left = bits_at(values, 2 * bin), right = bits_at(values, 2 * bin + 1);
+            const uint32_t counted_left = left <= infinity_bits ? left : 0, counted_right = right <= infinity_bits ? right : 0;
+            peak = counted_left > counted_right ? counted_left : counted_right;
+            bin = end;
+        } else if (end > bin) {
+            peak = peak_of(values, channels * bin, channels * end);
+            bin = end;
+        }
+        std::memcpy(target.peak_scratch + c, &peak, sizeof peak);  // kept as bits: no float register
+    }
+}
+
+// Each column's bar into the bar scratch from the peaks find_peaks left: its bar pixel xor the
+// background (0 for a bar of no rows, which shows no colour) and its height. Answers the tallest
+// height.
+inline uint32_t make_bars(const frame_target& target, const frame_colors& colors) {
+    const uint32_t width = target.width, rows = target.height;
     uint32_t* bar_xor_background = target.bar_scratch;
     uint32_t* heights = target.bar_scratch + width;
     const color_value full = colors.max_color, back = colors.display_color;
     const float_parts level_scale = parts_of(std::bit_cast<uint32_t>(level_scale_for_rows(rows)));
     const pixel_value background = to_pixel(back);
     const usual_bars usual(full, back, level_scale, rows);
-    uint32_t bin = 0, tallest = 0;
+    uint32_t tallest = 0;
     for (uint32_t c = 0; c < width; ++c) {
-        const uint32_t end = end_bins[c];
-        uint32_t peak = 0;
-        if (end > bin) {
-            peak = peak_of(spectrum.values, channels * bin, channels * end);
-            bin = end;
-        }
+        const uint32_t peak = bits_at(target.peak_scratch, c);
         uint32_t height, bar;
         if (usual.answers_for(peak)) {
             height = usual.height(peak);
@@ -163,7 +181,7 @@ uint32_t make_bars(const frame_target& target, const spectrum_values& spectrum, 
             bar = bar_pixel(full, back, peak);
         }
         heights[c] = height;
-        bar_xor_background[c] = height ? background ^ bar : 0;
+        bar_xor_background[c] = (background ^ bar) & (0u - uint32_t(height != 0));
         tallest = std::max(tallest, height);
     }
     return tallest;

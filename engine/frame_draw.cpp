@@ -29,8 +29,9 @@ bool spectrum_fits(const spectrum_values& spectrum, uint32_t half_fft) {
 
 namespace frame_draw_steps {
 namespace {
-// A copy of whole pixels by the processor's string copy, fast on every processor since the
-// Pentium Pro; the C runtime's memcpy may be far slower (measured on Wine's).
+// Whole pixels copied and filled by the processor's string instructions, fast on every
+// processor since the Pentium Pro; the C runtime's memcpy may be far slower (measured on Wine's),
+// and a copy in 32-bit moves slower still.
 void copy_pixels(pixel_value* to, const pixel_value* from, size_t count) {
 #if defined(__i386__)
     __asm__ volatile("rep movsl" : "+D"(to), "+S"(from), "+c"(count) : : "memory");
@@ -38,59 +39,56 @@ void copy_pixels(pixel_value* to, const pixel_value* from, size_t count) {
     std::memcpy(to, from, count * sizeof(pixel_value));
 #endif
 }
+
+void fill_pixels(pixel_value* to, size_t count, pixel_value value) {
+#if defined(__i386__)
+    __asm__ volatile("rep stosl" : "+D"(to), "+c"(count) : "a"(value) : "memory");
+#else
+    std::fill(to, to + count, value);
+#endif
+}
 }  // namespace
 
 void fill_background(const frame_target& target, pixel_value background) {
-    std::fill(target.pixels, target.pixels + size_t(target.width) * target.height, background);
+    fill_pixels(target.pixels, size_t(target.width) * target.height, background);
 }
 
-// The first row is filled, the others copied.
 void fill_background_rows(const frame_target& target, uint32_t first_row, pixel_value background) {
     if (first_row >= target.height) return;
-    const size_t width = target.width;
-    pixel_value* first = target.pixels + first_row * width;
-    std::fill(first, first + width, background);
-    for (uint32_t row = first_row + 1; row < target.height; ++row)
-        copy_pixels(target.pixels + row * width, first, width);
+    fill_pixels(target.pixels + size_t(first_row) * target.width, size_t(target.height - first_row) * target.width,
+                background);
 }
 
 void fill_bar_rows(const frame_target& target, uint32_t height_flip, pixel_value background, uint32_t tallest) {
     const uint32_t width = target.width;
     const uint32_t* bar_xor_background = target.bar_scratch;
     const uint32_t* flipped_heights = target.bar_scratch + width;
-    uint32_t* columns_by_end = target.bar_scratch + 2 * size_t(width);
+    uint32_t* next_ending = target.bar_scratch + 2 * size_t(width);
     pixel_value* pixels = target.pixels;
     tallest = std::min(tallest, target.height);
     if (tallest == 0) return fill_background_rows(target, 0, background);
-    for (uint32_t c = 0; c < width; ++c)
-        pixels[c] = background ^ (bar_xor_background[c] & (0u - uint32_t((flipped_heights[c] ^ height_flip) != 0)));
-    // The columns whose bars end below the tallest, sorted by the row where they end (a counting
-    // sort): the columns ending at row r are columns_by_end[list_end[r - 1], list_end[r]).
-    // Bitmaps taller than the lists' ends are compared pixel by pixel.
-    constexpr uint32_t listed_rows = 1024;
+    // The columns whose bars end at row r, as a list from first_ending[r] through next_ending,
+    // built while row 0 is drawn. The columns whose bars reach the tallest go to a list of their
+    // own at first_ending[tallest], never read, so that no branch decides. Bitmaps taller than
+    // the lists' heads are compared pixel by pixel.
+    constexpr uint32_t listed_rows = 1024, no_column = ~0u;
     if (tallest <= listed_rows) {
-        uint32_t list_end[listed_rows];
-        std::fill(list_end, list_end + tallest, 0u);
+        uint32_t first_ending[listed_rows + 1];
+        std::fill(first_ending, first_ending + tallest + 1, no_column);
         for (uint32_t c = 0; c < width; ++c) {
             const uint32_t height = flipped_heights[c] ^ height_flip;
-            if (height < tallest) ++list_end[height];
-        }
-        for (uint32_t row = 0, start = 0; row < tallest; ++row) {
-            const uint32_t count = list_end[row];
-            list_end[row] = start;
-            start += count;
-        }
-        for (uint32_t c = 0; c < width; ++c) {
-            const uint32_t height = flipped_heights[c] ^ height_flip;
-            if (height < tallest) columns_by_end[list_end[height]++] = c;
+            pixels[c] = background ^ (bar_xor_background[c] & (0u - uint32_t(height != 0)));
+            const uint32_t list = std::min(height, tallest);
+            next_ending[c] = first_ending[list];
+            first_ending[list] = c;
         }
         for (uint32_t row = 1; row < tallest; ++row) {
             pixel_value* line = pixels + size_t(row) * width;
             copy_pixels(line, line - width, width);
-            for (uint32_t i = list_end[row - 1]; i < list_end[row]; ++i) line[columns_by_end[i]] = background;
+            for (uint32_t c = first_ending[row]; c != no_column; c = next_ending[c]) line[c] = background;
         }
     } else {
-        for (uint32_t row = 1; row < tallest; ++row) {
+        for (uint32_t row = 0; row < tallest; ++row) {
             pixel_value* line = pixels + size_t(row) * width;
             for (uint32_t c = 0; c < width; ++c)
                 line[c] = background ^ (bar_xor_background[c] & (0u - uint32_t(row < (flipped_heights[c] ^ height_flip))));

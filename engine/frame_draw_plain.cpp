@@ -65,7 +65,8 @@ uint32_t plain_blend(uint32_t full, uint32_t back, uint32_t peak) {
 namespace {
 
 void draw_bars(const frame_target& target, const spectrum_values& spectrum, const frame_colors& colors) {
-    const uint32_t tallest = bar_arithmetic::make_bars(target, spectrum, colors, bar_arithmetic::range_peak);
+    bar_arithmetic::find_peaks(target, spectrum, bar_arithmetic::range_peak);
+    const uint32_t tallest = bar_arithmetic::make_bars(target, colors);
     frame_draw_steps::fill_bar_rows(target, 0, to_pixel(colors.display_color), tallest);
 }
 }  // namespace

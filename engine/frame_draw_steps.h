@@ -12,9 +12,9 @@ void fill_background_rows(const frame_target& target, uint32_t first_row, pixel_
 
 // The bars' rows and the background above them, from each column's bar pixel xor the background
 // (bar_xor_background) and its height xor `height_flip` (flipped_heights); the third scratch
-// array holds the columns sorted by height on the way. Row 0 is drawn pixel by pixel; each row above is the row below
-// copied, with the columns whose bars end there set to the background, so that most pixels are
-// written by a plain copy.
+// array links the columns whose bars end at the same row. Row 0 is drawn pixel by pixel; each
+// row above is the row below copied, with the columns whose bars end there set to the
+// background, so that most pixels are written by a string copy.
 void fill_bar_rows(const frame_target& target, uint32_t height_flip, pixel_value background, uint32_t tallest);
 
 // The whole frame: the bars through draw_bars when the spectrum fits and there are columns,

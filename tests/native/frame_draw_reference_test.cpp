@@ -264,7 +264,7 @@ TEST_P(FrameDrawReference, OneBinColumnsOfEveryValueKind) {
 }
 
 TEST_P(FrameDrawReference, BitmapsTallerThanAThousandRows) {
-    // Bars of up to 1100 rows, on both sides of the 1024 rows whose ends the drawings sort.
+    // Bars of up to 1100 rows, on both sides of the 1024 rows whose ends the drawings list.
     std::vector<uint32_t> bar_scratch;
     std::vector<float> peak_scratch;
     input_maker maker(31);
