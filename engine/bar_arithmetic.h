@@ -102,7 +102,11 @@ public:
         height_shift_base_ = 118 - level_scale.exponent;
         const uint32_t fulls[3] = {red_of(full), green_of(full), blue_of(full)};
         const uint32_t backs[3] = {red_of(back), green_of(back), blue_of(back)};
-        for (int i = 0; i < 3; ++i) difference_[i] = int32_t(fulls[i]) - int32_t(backs[i]);
+        for (int i = 0; i < 3; ++i) {
+            const bool negative = fulls[i] < backs[i];
+            magnitude_[i] = negative ? backs[i] - fulls[i] : fulls[i] - backs[i];
+            negative_[i] = negative ? ~0u : 0u;
+        }
         back_pixel_ = make_pixel(backs[0], backs[1], backs[2]);
     }
     bool answers_for(uint32_t peak) const { return (peak >> 23) - first_field_ < field_count_; }
@@ -110,17 +114,13 @@ public:
         const uint32_t top = uint32_t((uint64_t(count_of(peak)) * scale_count_) >> 32);
         return std::min(top >> (height_shift_base_ - int32_t(peak >> 23)), rows_);
     }
-    // back + floor(d * count / 2^s), with d * count (up to 33 bits) halved:
-    // floor((d * (count >> 1) + floor(d * (count & 1) / 2)) / 2^(s - 1)), each step within int32.
-    // Each channel ends in 0 to 255, so the three steps add onto the background's pixel with no
-    // carry between channels.
+    // back + floor(d * count / 2^s) with d = full - back. |d| * count is below 2^32; for a
+    // negative d, floor(-x / 2^s) is ~floor((x - 1) / 2^s), x being at least 2^23. Each channel
+    // ends in 0 to 255, so the three steps add onto the background's pixel with no carry between
+    // channels.
     pixel_value pixel(uint32_t peak) const {
-        const uint32_t count = count_of(peak);
-        const int32_t half = int32_t(count >> 1), odd = -int32_t(count & 1), shift = 150 - int32_t(peak >> 23);
-        auto step = [&](int i) {
-            const int32_t d = difference_[i];
-            return uint32_t((d * half + ((d & odd) >> 1)) >> shift);
-        };
+        const uint32_t count = count_of(peak), shift = 151 - (peak >> 23);
+        auto step = [&](int i) { return ((magnitude_[i] * count + negative_[i]) >> shift) ^ negative_[i]; };
         return back_pixel_ + (step(0) << 16) + (step(1) << 8) + step(2);
     }
 
@@ -130,7 +130,7 @@ private:
     uint32_t first_field_, field_count_, scale_count_, rows_;
     int32_t height_shift_base_;
     pixel_value back_pixel_;
-    int32_t difference_[3];
+    uint32_t magnitude_[3], negative_[3];  // |full - back| per channel, and all ones where it is negative
 };
 
 // Each column's peak over the bins from where the columns before it stopped up to its end bin,
