@@ -3,7 +3,7 @@
 // same run (one scan of the spectrum's floats for a maximum, one fill of the bitmap's pixels,
 // and a bare GetDC / StretchBlt / ReleaseDC of a DIB of the same size to the same window), the
 // whole tick with each drawing the DLL can choose, and an idle tick whose playback time did not
-// move. Prints one line per figure. With --timer-loop-only it measures and prints only the timer
+// move, against the window procedure's own calls of every message. Prints one line per figure. With --timer-loop-only it measures and prints only the timer
 // loop's floor (bench.sh takes it in turns with the preview's runs).
 #include <windows.h>
 
@@ -173,6 +173,16 @@ int main(int argc, char** argv) {
         double start = seconds_now();
         for (int i = 0; i < idle_ticks; ++i) panel_window_proc(window, WM_TIMER, ID_TIMER_SPECTRUM, 0);
         const double idle_tick = (seconds_now() - start) / idle_ticks;
+        // What every message costs the panel's window procedure before and after its own work:
+        // the panel fetched from the window's user data, and DefWindowProcW, which the panel's
+        // messages go on to.
+        start = seconds_now();
+        for (int i = 0; i < idle_ticks; ++i) {
+            const LONG_PTR bound = GetWindowLongPtrW(window, GWLP_USERDATA);
+            __asm__ volatile("" : : "r"(bound));
+            DefWindowProcW(window, WM_TIMER, ID_TIMER_SPECTRUM, 0);
+        }
+        const double idle_floor = (seconds_now() - start) / idle_ticks;
 
         std::printf("tick_through_window %dx%d@44100 %.1f us (columns %d, rows %d)\n", panel->renderer.width,
                     panel->renderer.height, whole_tick * 1e6, panel->renderer.bitmap_width, panel->renderer.bitmap_height);
@@ -186,6 +196,8 @@ int main(int argc, char** argv) {
             std::printf("tick_vs_floor_%s %dx%d@44100 %.3f\n", d.name, panel->renderer.width, panel->renderer.height,
                         median(d.times) / floor_tick);
         std::printf("idle_tick %.0f ns (time unchanged: window procedure, playback time, compare)\n", idle_tick * 1e9);
+        std::printf("idle_tick_floor %.0f ns (GetWindowLongW and DefWindowProcW of WM_TIMER, which every message takes)\n",
+                    idle_floor * 1e9);
     }
     print_timer_loop_floor();
     floor.reset();
