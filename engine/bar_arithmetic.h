@@ -23,14 +23,15 @@ inline uint32_t bits_at(const float* values, uint32_t at) {
 
 // Peaks, as float bits. A peak starts at +0 and takes a value only when it is greater, so it
 // is never NaN or negative; the floats above +0, NaN aside, order as their bits do.
+// Without branches, which the spectrum's values would mispredict.
+inline uint32_t larger_peak(uint32_t peak, uint32_t bits) {
+    const uint32_t counted = bits <= infinity_bits ? bits : 0;
+    return counted > peak ? counted : peak;
+}
+
 inline uint32_t range_peak(const float* values, uint32_t from, uint32_t to) {
     uint32_t peak = 0;
-    for (; from < to; ++from) {
-        // Without branches, which the spectrum's values would mispredict.
-        const uint32_t bits = bits_at(values, from);
-        const uint32_t counted = bits <= infinity_bits ? bits : 0;
-        peak = counted > peak ? counted : peak;
-    }
+    for (; from < to; ++from) peak = larger_peak(peak, bits_at(values, from));
     return peak;
 }
 
@@ -89,7 +90,7 @@ inline pixel_value bar_pixel(color_value full, color_value back, uint32_t peak) 
 // The bars of the usual peaks, from 2^-7 up to below 2, in a few 32-bit steps: there the
 // blend's shift (151 - field) is 24 to 31 and the height needs only the top word of its
 // product, so both follow from the peak's exponent field directly. For the fields this
-// answers for, bar() gives bar_height and bar_pixel's results.
+// answers for, height() and pixel() give bar_height's and bar_pixel's results.
 class usual_bars {
 public:
     usual_bars(color_value full, color_value back, float_parts level_scale, uint32_t rows) : rows_(rows) {
@@ -146,9 +147,7 @@ void find_peaks(const frame_target& target, const spectrum_values& spectrum, pea
         const uint32_t end = end_bins[c];
         uint32_t peak = 0;
         if (channels == 2 && end == bin + 1) {
-            const uint32_t left = bits_at(values, 2 * bin), right = bits_at(values, 2 * bin + 1);
-            const uint32_t counted_left = left <= infinity_bits ? left : 0, counted_right = right <= infinity_bits ? right : 0;
-            peak = counted_left > counted_right ? counted_left : counted_right;
+            peak = larger_peak(larger_peak(0, bits_at(values, 2 * bin)), bits_at(values, 2 * bin + 1));
             bin = end;
         } else if (end > bin) {
             peak = peak_of(values, channels * bin, channels * end);
