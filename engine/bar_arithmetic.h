@@ -10,6 +10,7 @@
 #include "engine/colors.h"
 #include "engine/frame_draw.h"
 #include "engine/frame_draw_plain.h"
+#include "engine/frame_draw_steps.h"
 
 namespace bar_arithmetic {
 constexpr uint32_t infinity_bits = 0x7F800000u;
@@ -94,23 +95,27 @@ inline pixel_value bar_pixel(color_value full, color_value back, uint32_t peak) 
 class usual_bars {
 public:
     usual_bars(color_value full, color_value back, float_parts level_scale, uint32_t rows) : rows_(rows) {
-        // bar_height's usual case: -64 < exponent <= -32 with exponent = field - 150 + the scale's.
-        const int32_t lowest = std::max<int32_t>(lowest_blend_field, 87 - level_scale.exponent);
-        const int32_t highest = std::min<int32_t>(highest_blend_field, 118 - level_scale.exponent);
-        first_field_ = uint32_t(lowest);
-        field_count_ = level_scale.count != 0 && highest >= lowest ? uint32_t(highest - lowest + 1) : 0;
+        // bar_height's usual case: -64 < exponent <= -32 with exponent = field - 150 + the scale's,
+        // which holds for every blend field from 1 row to 40959.
+        const bool every_field = level_scale.count != 0 && 87 - level_scale.exponent <= lowest_blend_field &&
+                                 118 - level_scale.exponent >= highest_blend_field;
+        field_range_ = every_field ? uint32_t(highest_blend_field - lowest_blend_field + 1) << 23 : 0;
         scale_count_ = level_scale.count;
         height_shift_base_ = 118 - level_scale.exponent;
         const uint32_t fulls[3] = {red_of(full), green_of(full), blue_of(full)};
         const uint32_t backs[3] = {red_of(back), green_of(back), blue_of(back)};
+        negative_channels_ = 0;
         for (int i = 0; i < 3; ++i) {
             const bool negative = fulls[i] < backs[i];
             magnitude_[i] = negative ? backs[i] - fulls[i] : fulls[i] - backs[i];
-            negative_[i] = negative ? ~0u : 0u;
+            negative_channels_ |= uint32_t(negative) << i;
         }
         back_pixel_ = make_pixel(backs[0], backs[1], backs[2]);
     }
-    bool answers_for(uint32_t peak) const { return (peak >> 23) - first_field_ < field_count_; }
+    // Which channels have full below back: bit 0 red, 1 green, 2 blue. pixel() takes it as a
+    // constant, so that no mask is loaded for each column.
+    uint32_t negative_channels() const { return negative_channels_; }
+    bool answers_for(uint32_t peak) const { return peak - (uint32_t(lowest_blend_field) << 23) < field_range_; }
     uint32_t height(uint32_t peak) const {
         const uint32_t top = uint32_t((uint64_t(count_of(peak)) * scale_count_) >> 32);
         return std::min(top >> (height_shift_base_ - int32_t(peak >> 23)), rows_);
@@ -119,70 +124,108 @@ public:
     // negative d, floor(-x / 2^s) is ~floor((x - 1) / 2^s), x being at least 2^23. Each channel
     // ends in 0 to 255, so the three steps add onto the background's pixel with no carry between
     // channels.
+    template <uint32_t negative_channels>
     pixel_value pixel(uint32_t peak) const {
         const uint32_t count = count_of(peak), shift = 151 - (peak >> 23);
-        auto step = [&](int i) { return ((magnitude_[i] * count + negative_[i]) >> shift) ^ negative_[i]; };
-        return back_pixel_ + (step(0) << 16) + (step(1) << 8) + step(2);
+        return back_pixel_ + (step<negative_channels & 1>(magnitude_[0], count, shift) << 16) +
+               (step<negative_channels & 2>(magnitude_[1], count, shift) << 8) +
+               step<negative_channels & 4>(magnitude_[2], count, shift);
     }
 
 private:
     static constexpr int32_t lowest_blend_field = 120, highest_blend_field = 127;
     static uint32_t count_of(uint32_t peak) { return (peak & 0x7FFFFFu) | 0x800000u; }
-    uint32_t first_field_, field_count_, scale_count_, rows_;
+    template <uint32_t negative>
+    static uint32_t step(uint32_t magnitude, uint32_t count, uint32_t shift) {
+        constexpr uint32_t mask = negative ? ~0u : 0u;
+        return ((magnitude * count + mask) >> shift) ^ mask;
+    }
+    uint32_t field_range_, scale_count_, rows_;  // field_range_: the blend fields' span of bits, or 0
     int32_t height_shift_base_;
     pixel_value back_pixel_;
-    uint32_t magnitude_[3], negative_[3];  // |full - back| per channel, and all ones where it is negative
+    uint32_t magnitude_[3];  // |full - back| per channel
+    uint32_t negative_channels_;
 };
 
-// Each column's peak over the bins from where the columns before it stopped up to its end bin,
-// as float bits into the peak scratch, from peak_of(values, from, to). Most columns of wide
-// layouts take one bin, which for two channels is two values compared inline.
-template <class peak_finder>
-void find_peaks(const frame_target& target, const spectrum_values& spectrum, peak_finder peak_of) {
-    const uint32_t width = target.width, channels = spectrum.channels;
-    const uint32_t* end_bins = target.column_end_bins;
-    const float* values = spectrum.values;
+// find_peaks for `stereo` spectra (two channels) or for any count of channels.
+template <bool stereo, class peak_finder>
+void find_peaks_of(const frame_target& target, const float* values, uint32_t channels, peak_finder peak_of) {
+    if (stereo) channels = 2;
+    const uint32_t* end_bin = target.column_end_bins;
+    const uint32_t* const last_end_bin = end_bin + target.width;
+    uint32_t* peaks = target.bar_scratch;
     uint32_t bin = 0;
-    for (uint32_t c = 0; c < width; ++c) {
-        const uint32_t end = end_bins[c];
+    // Pointers, not an index: the i686's registers hold all the loop needs.
+    for (; end_bin != last_end_bin; ++end_bin, ++peaks) {
+        const uint32_t end = *end_bin;
         uint32_t peak = 0;
-        if (channels == 2 && end == bin + 1) {
+        if (stereo && end == bin + 1) [[likely]] {
             peak = larger_peak(larger_peak(0, bits_at(values, 2 * bin)), bits_at(values, 2 * bin + 1));
             bin = end;
         } else if (end > bin) {
             peak = peak_of(values, channels * bin, channels * end);
             bin = end;
         }
-        std::memcpy(target.peak_scratch + c, &peak, sizeof peak);  // kept as bits: no float register
+        *peaks = peak;
     }
 }
 
-// Each column's bar into the bar scratch from the peaks find_peaks left: its bar pixel xor the
-// background (0 for a bar of no rows, which shows no colour) and its height. Answers the tallest
-// height.
-inline uint32_t make_bars(const frame_target& target, const frame_colors& colors) {
+// Each column's peak over the bins from where the columns before it stopped up to its end bin,
+// as float bits into the first bar scratch array, from peak_of(values, from, to). Most columns
+// of wide layouts take one bin, which for two channels is two values compared inline.
+template <class peak_finder>
+void find_peaks(const frame_target& target, const spectrum_values& spectrum, peak_finder peak_of) {
+    if (spectrum.channels == 2) find_peaks_of<true>(target, spectrum.values, 2, peak_of);
+    else find_peaks_of<false>(target, spectrum.values, spectrum.channels, peak_of);
+}
+
+// The bars for one set of negative channels: each column's pixel in row 0 into the first bar
+// scratch array, over its peak, and its height either into the lists of bar ends or, without
+// them, into the second array. With one array read and written in place, one pointer walks the
+// columns: on the i686 a second one stays on the stack, and each step waited for its update there.
+template <uint32_t negative_channels>
+void make_bars_with(const frame_target& target, const usual_bars& usual, const frame_colors& colors,
+                    float_parts level_scale, frame_draw_steps::bar_ends* ends) {
     const uint32_t width = target.width, rows = target.height;
-    uint32_t* bar_xor_background = target.bar_scratch;
+    uint32_t* row_pixels = target.bar_scratch;
     uint32_t* heights = target.bar_scratch + width;
+    uint32_t* next_ending = target.bar_scratch + 2 * size_t(width);
     const color_value full = colors.max_color, back = colors.display_color;
-    const float_parts level_scale = parts_of(std::bit_cast<uint32_t>(level_scale_for_rows(rows)));
     const pixel_value background = to_pixel(back);
-    const usual_bars usual(full, back, level_scale, rows);
-    uint32_t tallest = 0;
     for (uint32_t c = 0; c < width; ++c) {
-        const uint32_t peak = bits_at(target.peak_scratch, c);
+        const uint32_t peak = row_pixels[c];
         uint32_t height, bar;
         if (usual.answers_for(peak)) {
             height = usual.height(peak);
-            bar = usual.pixel(peak);
+            bar = usual.pixel<negative_channels>(peak);
         } else {
             height = bar_height(peak, level_scale, rows);
             bar = bar_pixel(full, back, peak);
         }
-        heights[c] = height;
-        bar_xor_background[c] = (background ^ bar) & (0u - uint32_t(height != 0));
-        tallest = std::max(tallest, height);
+        row_pixels[c] = background ^ ((background ^ bar) & (0u - uint32_t(height != 0)));
+        if (ends) ends->add(next_ending, c, height);
+        else heights[c] = height;
     }
-    return tallest;
+}
+
+// The bars and their rows from the peaks find_peaks left in the first bar scratch array.
+inline void draw_bars_from_peaks(const frame_target& target, const frame_colors& colors) {
+    const float_parts level_scale = parts_of(std::bit_cast<uint32_t>(level_scale_for_rows(target.height)));
+    const usual_bars usual(colors.max_color, colors.display_color, level_scale, target.height);
+    using bar_maker = void (*)(const frame_target&, const usual_bars&, const frame_colors&, float_parts,
+                               frame_draw_steps::bar_ends*);
+    static constexpr bar_maker makers[8] = {make_bars_with<0>, make_bars_with<1>, make_bars_with<2>, make_bars_with<3>,
+                                            make_bars_with<4>, make_bars_with<5>, make_bars_with<6>, make_bars_with<7>};
+    const bar_maker make_bars = makers[usual.negative_channels()];
+    const pixel_value background = to_pixel(colors.display_color);
+    if (target.height <= frame_draw_steps::listed_rows) {
+        frame_draw_steps::bar_ends ends(target.height);
+        make_bars(target, usual, colors, level_scale, &ends);
+        frame_draw_steps::fill_listed_rows(target, background, ends);
+    } else {
+        make_bars(target, usual, colors, level_scale, nullptr);
+        const uint32_t* heights = target.bar_scratch + target.width;
+        frame_draw_steps::fill_bar_rows(target, 0, background, *std::max_element(heights, heights + target.width));
+    }
 }
 }  // namespace bar_arithmetic

@@ -59,40 +59,51 @@ void fill_background_rows(const frame_target& target, uint32_t first_row, pixel_
                 background);
 }
 
+bar_ends::bar_ends(uint32_t rows) : rows_(rows) {
+    std::fill(first_, first_ + 2 * (rows + 1), no_column);
+}
+
+uint32_t bar_ends::tallest() const {
+    uint32_t row = rows_;
+    while (row > 0 && (first_[2 * row] & first_[2 * row + 1]) == no_column) --row;
+    return row;
+}
+
+void fill_listed_rows(const frame_target& target, pixel_value background, const bar_ends& ends) {
+    const uint32_t width = target.width, tallest = std::min(ends.tallest(), target.height);
+    uint32_t* row_pixels = target.bar_scratch;
+    const uint32_t* next_ending = target.bar_scratch + 2 * size_t(width);
+    pixel_value* pixels = target.pixels;
+    constexpr uint32_t no_column = bar_ends::no_column;
+    if (tallest > 0) copy_pixels(pixels, row_pixels, width);
+    for (uint32_t row = 1; row < tallest; ++row) {
+        uint32_t even = ends.first(row, 0), odd = ends.first(row, 1);
+        for (; even != no_column && odd != no_column; even = next_ending[even], odd = next_ending[odd]) {
+            row_pixels[even] = background;
+            row_pixels[odd] = background;
+        }
+        for (; even != no_column; even = next_ending[even]) row_pixels[even] = background;
+        for (; odd != no_column; odd = next_ending[odd]) row_pixels[odd] = background;
+        copy_pixels(pixels + size_t(row) * width, row_pixels, width);
+    }
+    fill_background_rows(target, tallest, background);
+}
+
 void fill_bar_rows(const frame_target& target, uint32_t height_flip, pixel_value background, uint32_t tallest) {
     const uint32_t width = target.width;
-    const uint32_t* bar_xor_background = target.bar_scratch;
+    const uint32_t* row_pixels = target.bar_scratch;
     const uint32_t* flipped_heights = target.bar_scratch + width;
-    uint32_t* next_ending = target.bar_scratch + 2 * size_t(width);
-    pixel_value* pixels = target.pixels;
     tallest = std::min(tallest, target.height);
-    if (tallest == 0) return fill_background_rows(target, 0, background);
-    // The columns whose bars end at row r, as a list from first_ending[r] through next_ending,
-    // built while row 0 is drawn. The columns whose bars reach the tallest go to a list of their
-    // own at first_ending[tallest], never read, so that no branch decides. Bitmaps taller than
-    // the lists' heads are compared pixel by pixel.
-    constexpr uint32_t listed_rows = 1024, no_column = ~0u;
     if (tallest <= listed_rows) {
-        uint32_t first_ending[listed_rows + 1];
-        std::fill(first_ending, first_ending + tallest + 1, no_column);
-        for (uint32_t c = 0; c < width; ++c) {
-            const uint32_t height = flipped_heights[c] ^ height_flip;
-            pixels[c] = background ^ (bar_xor_background[c] & (0u - uint32_t(height != 0)));
-            const uint32_t list = std::min(height, tallest);
-            next_ending[c] = first_ending[list];
-            first_ending[list] = c;
-        }
-        for (uint32_t row = 1; row < tallest; ++row) {
-            pixel_value* line = pixels + size_t(row) * width;
-            copy_pixels(line, line - width, width);
-            for (uint32_t c = first_ending[row]; c != no_column; c = next_ending[c]) line[c] = background;
-        }
-    } else {
-        for (uint32_t row = 0; row < tallest; ++row) {
-            pixel_value* line = pixels + size_t(row) * width;
-            for (uint32_t c = 0; c < width; ++c)
-                line[c] = background ^ (bar_xor_background[c] & (0u - uint32_t(row < (flipped_heights[c] ^ height_flip))));
-        }
+        bar_ends ends(tallest);
+        uint32_t* next_ending = target.bar_scratch + 2 * size_t(width);
+        for (uint32_t c = 0; c < width; ++c) ends.add(next_ending, c, flipped_heights[c] ^ height_flip);
+        return fill_listed_rows(target, background, ends);
+    }
+    for (uint32_t row = 0; row < tallest; ++row) {
+        pixel_value* line = target.pixels + size_t(row) * width;
+        for (uint32_t c = 0; c < width; ++c)
+            line[c] = background ^ ((row_pixels[c] ^ background) & (0u - uint32_t(row < (flipped_heights[c] ^ height_flip))));
     }
     fill_background_rows(target, tallest, background);
 }

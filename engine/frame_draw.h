@@ -21,9 +21,10 @@ struct frame_target {
     const uint32_t* column_end_bins; // width entries
     const int32_t* zone_last_column; // zone_count entries
     // bar_scratch_per_column * width entries of scratch owned with the column map: each
-    // column's bar pixel, bar height and a link between columns, as plain arrays.
+    // column's bar pixel (its peak before, a row's pixel after), bar height and a link between
+    // columns, as plain arrays.
     uint32_t* bar_scratch;
-    float* peak_scratch;             // width entries of scratch: each column's peak
+    float* peak_scratch;             // width entries of scratch: each column's peak, for SSE2
 };
 
 struct frame_colors {

@@ -63,8 +63,7 @@ uint32_t range_peak_mmx(const float* values, uint32_t from, uint32_t to) {
 void draw_bars(const frame_target& target, const spectrum_values& spectrum, const frame_colors& colors) {
     find_peaks(target, spectrum, [](const float* values, uint32_t from, uint32_t to) { return column_peak(values, from, to); });
     _mm_empty();
-    const uint32_t tallest = make_bars(target, colors);
-    frame_draw_steps::fill_bar_rows(target, 0, to_pixel(colors.display_color), tallest);
+    draw_bars_from_peaks(target, colors);
 }
 }  // namespace
 

@@ -66,8 +66,7 @@ namespace {
 
 void draw_bars(const frame_target& target, const spectrum_values& spectrum, const frame_colors& colors) {
     bar_arithmetic::find_peaks(target, spectrum, bar_arithmetic::range_peak);
-    const uint32_t tallest = bar_arithmetic::make_bars(target, colors);
-    frame_draw_steps::fill_bar_rows(target, 0, to_pixel(colors.display_color), tallest);
+    bar_arithmetic::draw_bars_from_peaks(target, colors);
 }
 }  // namespace
 

@@ -19,10 +19,11 @@ namespace {
 
 double min_of(double a, double b) { return a < b ? a : b; }
 
-// The scratch, laid out in bar_scratch: per column its bar pixel xor the background, and its
-// bar height with the top bit flipped, so that a signed compare orders heights as unsigned.
+// The scratch, laid out in bar_scratch: per column its bar pixel (the background for a bar of
+// no rows), and its bar height with the top bit flipped, so that a signed compare orders heights
+// as unsigned.
 struct bar_arrays {
-    uint32_t* bar_xor_background;
+    uint32_t* row_pixels;
     uint32_t* flipped_heights;
 };
 
@@ -143,7 +144,7 @@ __m128i heights_of_four(const bar_constants& k, const __m128d peak[2]) {
 }
 
 // The bars of four columns from their peaks.
-void bars_of_four(const bar_constants& k, const float* peaks, uint32_t* bar_xor_background, uint32_t* flipped_heights) {
+void bars_of_four(const bar_constants& k, const float* peaks, uint32_t* row_pixels, uint32_t* flipped_heights) {
     const __m128 peak4 = _mm_loadu_ps(peaks);
     const __m128d peak[2] = {_mm_cvtps_pd(peak4), _mm_cvtps_pd(_mm_movehl_ps(peak4, peak4))};
     const __m128d half = _mm_set1_pd(0.5), one = _mm_set1_pd(1.0);
@@ -156,8 +157,11 @@ void bars_of_four(const bar_constants& k, const float* peaks, uint32_t* bar_xor_
     const __m128i green = blend_four(k.full[1], k.background[1], weight, rest);
     const __m128i blue = blend_four(k.full[2], k.background[2], weight, rest);
     const __m128i bar = _mm_or_si128(_mm_or_si128(_mm_slli_epi32(red, 16), _mm_slli_epi32(green, 8)), blue);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(bar_xor_background), _mm_xor_si128(bar, k.background_pixel));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(flipped_heights), _mm_xor_si128(heights_of_four(k, peak), k.top_bit));
+    const __m128i heights = heights_of_four(k, peak);
+    const __m128i no_rows = _mm_cmpeq_epi32(heights, _mm_setzero_si128());
+    const __m128i shown = _mm_or_si128(_mm_andnot_si128(no_rows, bar), _mm_and_si128(no_rows, k.background_pixel));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(row_pixels), shown);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(flipped_heights), _mm_xor_si128(heights, k.top_bit));
 }
 
 // Answers the height of the tallest bar.
@@ -170,15 +174,15 @@ uint32_t make_bars(const frame_target& target, const frame_colors& colors, float
     uint32_t c = 0;
     for (; width - c >= 4; c += 4) {
         highest = _mm_max_ps(_mm_loadu_ps(peaks + c), highest);
-        bars_of_four(k, peaks + c, bars.bar_xor_background + c, bars.flipped_heights + c);
+        bars_of_four(k, peaks + c, bars.row_pixels + c, bars.flipped_heights + c);
     }
     if (c < width) {  // the last columns through a padded group of four
         float last_peaks[4] = {};
-        uint32_t bar_xor_background[4], flipped_heights[4];
+        uint32_t row_pixels[4], flipped_heights[4];
         std::copy(peaks + c, peaks + width, last_peaks);
         highest = _mm_max_ps(_mm_loadu_ps(last_peaks), highest);
-        bars_of_four(k, last_peaks, bar_xor_background, flipped_heights);
-        std::copy(bar_xor_background, bar_xor_background + (width - c), bars.bar_xor_background + c);
+        bars_of_four(k, last_peaks, row_pixels, flipped_heights);
+        std::copy(row_pixels, row_pixels + (width - c), bars.row_pixels + c);
         std::copy(flipped_heights, flipped_heights + (width - c), bars.flipped_heights + c);
     }
     if (rows > uint32_t(INT32_MAX)) {

@@ -10,11 +10,42 @@ void fill_background(const frame_target& target, pixel_value background);
 // Rows from first_row up are all background.
 void fill_background_rows(const frame_target& target, uint32_t first_row, pixel_value background);
 
-// The bars' rows and the background above them, from each column's bar pixel xor the background
-// (bar_xor_background) and its height xor `height_flip` (flipped_heights); the third scratch
-// array links the columns whose bars end at the same row. Row 0 is drawn pixel by pixel; each
-// row above is the row below copied, with the columns whose bars end there set to the
-// background, so that most pixels are written by a string copy.
+// The rows of bars are made from the first bar scratch array, which holds row 0: each column's
+// bar pixel, or the background where its bar has no rows. A row is made there from the row below
+// by setting the columns whose bars end at it to the background, and copied out whole with a
+// string copy; a copy from the scratch, far from the row it writes, runs as fast as a fill, one
+// from the row below slower.
+//
+// The columns whose bars end at row r are in two lists, of the even and of the odd columns,
+// linked through the third scratch array (next_ending): each list is a chain of dependent loads,
+// and two chains run side by side. The tallest bar's row is the highest that has a list; the
+// lists at it and at row 0 are never read.
+constexpr uint32_t listed_rows = 1024;
+
+class bar_ends {
+public:
+    static constexpr uint32_t no_column = ~0u;
+    // For bars of at most `rows` rows, at most listed_rows; a taller one counts as `rows` tall.
+    explicit bar_ends(uint32_t rows);
+    void add(uint32_t* next_ending, uint32_t column, uint32_t height) {
+        uint32_t& first = first_[2 * (height < rows_ ? height : rows_) + (column & 1)];
+        next_ending[column] = first;
+        first = column;
+    }
+    uint32_t first(uint32_t row, uint32_t parity) const { return first_[2 * row + parity]; }
+    uint32_t tallest() const;  // the tallest bar's height, 0 with none
+
+private:
+    uint32_t rows_;
+    uint32_t first_[2 * (listed_rows + 1)];  // row r's even list at 2r, its odd one at 2r + 1
+};
+
+// The rows of bars whose ends are listed, and the background above.
+void fill_listed_rows(const frame_target& target, pixel_value background, const bar_ends& ends);
+
+// The bars' rows and the background above them, from row 0 and each column's height xor
+// `height_flip` in the second scratch array: listed there when at most listed_rows are tall,
+// else compared pixel by pixel.
 void fill_bar_rows(const frame_target& target, uint32_t height_flip, pixel_value background, uint32_t tallest);
 
 // The whole frame: the bars through draw_bars when the spectrum fits and there are columns,
