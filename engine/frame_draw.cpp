@@ -31,9 +31,23 @@ namespace frame_draw_steps {
 namespace {
 // Whole pixels copied and filled by the processor's string instructions, fast on every
 // processor since the Pentium Pro; the C runtime's memcpy may be far slower (measured on Wine's),
-// and a copy in 32-bit moves slower still.
+// and a copy in 32-bit moves slower still. On x86-64 too a fill of a bitmap by rep stosl took
+// under half the time of glibc's vector stores (measured). A build for AddressSanitizer, which
+// sees no store of an asm statement, copies and fills through the C library it checks.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define NELK_ADDRESS_SANITIZER 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define NELK_ADDRESS_SANITIZER 1
+#endif
+#if (defined(__i386__) || defined(__x86_64__)) && !defined(NELK_ADDRESS_SANITIZER)
+#define NELK_STRING_INSTRUCTIONS 1
+#endif
+
 void copy_pixels(pixel_value* to, const pixel_value* from, size_t count) {
-#if defined(__i386__)
+#if NELK_STRING_INSTRUCTIONS
     __asm__ volatile("rep movsl" : "+D"(to), "+S"(from), "+c"(count) : : "memory");
 #else
     std::memcpy(to, from, count * sizeof(pixel_value));
@@ -41,7 +55,7 @@ void copy_pixels(pixel_value* to, const pixel_value* from, size_t count) {
 }
 
 void fill_pixels(pixel_value* to, size_t count, pixel_value value) {
-#if defined(__i386__)
+#if NELK_STRING_INSTRUCTIONS
     __asm__ volatile("rep stosl" : "+D"(to), "+c"(count) : "a"(value) : "memory");
 #else
     std::fill(to, to + count, value);
