@@ -224,8 +224,7 @@ inline void draw_bars_from_peaks(const frame_target& target, const frame_colors&
         frame_draw_steps::fill_listed_rows(target, background, ends);
     } else {
         make_bars(target, usual, colors, level_scale, nullptr);
-        const uint32_t* heights = target.bar_scratch + target.width;
-        frame_draw_steps::fill_bar_rows(target, 0, background, *std::max_element(heights, heights + target.width));
+        frame_draw_steps::fill_bar_rows(target, 0, background);
     }
 }
 }  // namespace bar_arithmetic

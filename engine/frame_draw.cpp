@@ -103,17 +103,18 @@ void fill_listed_rows(const frame_target& target, pixel_value background, const 
     fill_background_rows(target, tallest, background);
 }
 
-void fill_bar_rows(const frame_target& target, uint32_t height_flip, pixel_value background, uint32_t tallest) {
+void fill_bar_rows(const frame_target& target, uint32_t height_flip, pixel_value background) {
     const uint32_t width = target.width;
     const uint32_t* row_pixels = target.bar_scratch;
     const uint32_t* flipped_heights = target.bar_scratch + width;
-    tallest = std::min(tallest, target.height);
-    if (tallest <= listed_rows) {
-        bar_ends ends(tallest);
+    if (target.height <= listed_rows) {
+        bar_ends ends(target.height);
         uint32_t* next_ending = target.bar_scratch + 2 * size_t(width);
         for (uint32_t c = 0; c < width; ++c) ends.add(next_ending, c, flipped_heights[c] ^ height_flip);
         return fill_listed_rows(target, background, ends);
     }
+    uint32_t tallest = 0;
+    for (uint32_t c = 0; c < width; ++c) tallest = std::max(tallest, std::min(flipped_heights[c] ^ height_flip, target.height));
     for (uint32_t row = 0; row < tallest; ++row) {
         pixel_value* line = target.pixels + size_t(row) * width;
         for (uint32_t c = 0; c < width; ++c)

@@ -164,23 +164,19 @@ void bars_of_four(const bar_constants& k, const float* peaks, uint32_t* row_pixe
     _mm_storeu_si128(reinterpret_cast<__m128i*>(flipped_heights), _mm_xor_si128(heights, k.top_bit));
 }
 
-// Answers the height of the tallest bar.
-uint32_t make_bars(const frame_target& target, const frame_colors& colors, float level_scale) {
+void make_bars(const frame_target& target, const frame_colors& colors, float level_scale) {
     const uint32_t width = target.width, rows = target.height;
     const bar_constants k = constants_for(colors, level_scale, rows);
     const bar_arrays bars = bars_of(target);
     const float* peaks = target.peak_scratch;
-    __m128 highest = _mm_setzero_ps();
     uint32_t c = 0;
     for (; width - c >= 4; c += 4) {
-        highest = _mm_max_ps(_mm_loadu_ps(peaks + c), highest);
         bars_of_four(k, peaks + c, bars.row_pixels + c, bars.flipped_heights + c);
     }
     if (c < width) {  // the last columns through a padded group of four
         float last_peaks[4] = {};
         uint32_t row_pixels[4], flipped_heights[4];
         std::copy(peaks + c, peaks + width, last_peaks);
-        highest = _mm_max_ps(_mm_loadu_ps(last_peaks), highest);
         bars_of_four(k, last_peaks, row_pixels, flipped_heights);
         std::copy(row_pixels, row_pixels + (width - c), bars.row_pixels + c);
         std::copy(flipped_heights, flipped_heights + (width - c), bars.flipped_heights + c);
@@ -188,14 +184,12 @@ uint32_t make_bars(const frame_target& target, const frame_colors& colors, float
     if (rows > uint32_t(INT32_MAX)) {
         for (c = 0; c < width; ++c) bars.flipped_heights[c] = bar_height(peaks[c], level_scale, rows) ^ top_bit;
     }
-    // Heights grow with the peak, so the highest peak gives the tallest bar.
-    return bar_height(horizontal_peak(highest), level_scale, rows);
 }
 
 void draw_bars(const frame_target& target, const spectrum_values& spectrum, const frame_colors& colors) {
     find_peaks(target, spectrum);
-    const uint32_t tallest = make_bars(target, colors, level_scale_for_rows(target.height));
-    frame_draw_steps::fill_bar_rows(target, top_bit, to_pixel(colors.display_color), tallest);
+    make_bars(target, colors, level_scale_for_rows(target.height));
+    frame_draw_steps::fill_bar_rows(target, top_bit, to_pixel(colors.display_color));
 }
 }  // namespace
 

@@ -44,9 +44,9 @@ private:
 void fill_listed_rows(const frame_target& target, pixel_value background, const bar_ends& ends);
 
 // The bars' rows and the background above them, from row 0 and each column's height xor
-// `height_flip` in the second scratch array: listed there when at most listed_rows are tall,
+// `height_flip` in the second scratch array: listed there in bitmaps of at most listed_rows,
 // else compared pixel by pixel.
-void fill_bar_rows(const frame_target& target, uint32_t height_flip, pixel_value background, uint32_t tallest);
+void fill_bar_rows(const frame_target& target, uint32_t height_flip, pixel_value background);
 
 // The whole frame: the bars through draw_bars when the spectrum fits and there are columns,
 // else background; then the tick marks.
