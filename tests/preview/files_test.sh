@@ -12,7 +12,8 @@ lit_pixels() { python3 "$here/png_pixels.py" "$1" 2>/dev/null | cut -d" " -f3; }
 settings_file red.bin 0 0x000000FF 0 0
 
 # Sources: a 1 kHz tone of 4 s in each format, and the damaged and odd files made from them.
-sox -n -r 44100 -c 2 -b 16 tone.wav synth 4 sine 1000 vol 0.9
+# Repeatable (-R): sox's dither is random otherwise, and the files' sizes and cuts with it.
+sox -R -n -r 44100 -c 2 -b 16 tone.wav synth 4 sine 1000 vol 0.9
 for kind in ogg flac; do sox tone.wav "tone.$kind"; done
 # The tone made louder than full scale: clipped at encoding, and sox warns of clipping as it
 # decodes it.
@@ -23,7 +24,8 @@ import struct, sys
 open(sys.argv[1], 'wb').write(struct.pack('<4sI4s4sIHHIIHH4sI', b'RIFF', 36, b'WAVE', b'fmt ', 16, 1, 2, 44100, 44100 * 4, 4, 16, b'data', 0))" empty.wav
 tail -c +5001 tone.ogg >front-cut.ogg
 head -c "$(($(stat -c %s tone.ogg) * 3 / 4))" tone.ogg >end-cut.ogg
-head -c "$(($(stat -c %s tone.flac) / 2))" tone.flac >half.flac
+# Cut at 3/8, about 1.4 s: well before the last frame at 2 s, whose reading must meet the cut.
+head -c "$(($(stat -c %s tone.flac) * 3 / 8))" tone.flac >short.flac
 mkdir album album.wav
 
 # Each row, split at "|": how the file is played, the file, the exit code, the one line it
@@ -34,7 +36,7 @@ rows=(
   "run_sh|loud.mp3|0|-|bars"
   "preview|cut.wav|0|^nelk_preview: cut\.wav ends early at 0:00$|bars"
   "run_sh|cut.wav|0|^nelk_preview: cut\.wav ends early at 0:00$|bars"
-  "run_sh|half.flac|0|^nelk_preview: half\.flac ends early at 0:0[1-3]$|bars"
+  "run_sh|short.flac|0|^nelk_preview: short\.flac ends early at 0:0[1-3]$|bars"
   "run_sh|end-cut.ogg|0|^run\.sh: end-cut\.ogg ends early at 0:0[1-3]$|bars"
   "preview|empty.wav|1|^nelk_preview: cannot play empty\.wav: no audio could be decoded from it$|-"
   "run_sh|empty.wav|1|^nelk_preview: cannot play empty\.wav: no audio could be decoded from it$|-"
