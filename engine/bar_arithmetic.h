@@ -179,11 +179,25 @@ void find_peaks(const frame_target& target, const spectrum_values& spectrum, pea
     else find_peaks_of<false>(target, spectrum.values, spectrum.channels, peak_of);
 }
 
-// The bars for one set of negative channels: each column's pixel in row 0 into the first bar
-// scratch array, over its peak, and its height either into the lists of bar ends or, without
-// them, into the second array. With one array read and written in place, one pointer walks the
-// columns: on the i686 a second one stays on the stack, and each step waited for its update there.
-template <uint32_t negative_channels>
+// A bar whose peak usual_bars does not answer for: a tiny or a huge one, infinity, no peak.
+// Rare, and kept out of the columns' loop, which then keeps its registers for the usual bars.
+struct any_bar {
+    uint32_t height;
+    pixel_value pixel;
+};
+[[gnu::noinline, gnu::cold]] inline any_bar unusual_bar(uint32_t peak, float_parts level_scale, uint32_t rows,
+                                                        color_value full, color_value back) {
+    return {bar_height(peak, level_scale, rows), bar_pixel(full, back, peak)};
+}
+
+// The bars for one set of negative channels: each column's bar pixel into the first bar scratch
+// array, over its peak, and its height either onto the lists of bar ends (`listed`) or into the
+// second array. With one array read and written in place, one index walks the columns; two
+// columns a step, an even and an odd one, so that each knows its list without working it out.
+// A listed column goes on its list as soon as its height is known, and its pixel is stored
+// whatever the height: the few bars of no rows are set to the background afterwards, from their
+// list, so that the step keeps no height to the end.
+template <uint32_t negative_channels, bool listed>
 void make_bars_with(const frame_target& target, const usual_bars& usual, const frame_colors& colors,
                     float_parts level_scale, frame_draw_steps::bar_ends* ends) {
     const uint32_t width = target.width, rows = target.height;
@@ -192,19 +206,40 @@ void make_bars_with(const frame_target& target, const usual_bars& usual, const f
     uint32_t* next_ending = target.bar_scratch + 2 * size_t(width);
     const color_value full = colors.max_color, back = colors.display_color;
     const pixel_value background = to_pixel(back);
-    for (uint32_t c = 0; c < width; ++c) {
-        const uint32_t peak = row_pixels[c];
-        uint32_t height, bar;
-        if (usual.answers_for(peak)) {
-            height = usual.height(peak);
-            bar = usual.pixel<negative_channels>(peak);
-        } else {
-            height = bar_height(peak, level_scale, rows);
-            bar = bar_pixel(full, back, peak);
-        }
-        row_pixels[c] = background ^ ((background ^ bar) & (0u - uint32_t(height != 0)));
-        if (ends) ends->add(next_ending, c, height);
+    auto place = [&](uint32_t c, uint32_t parity, uint32_t height) __attribute__((always_inline)) {
+        if (listed) ends->push(next_ending, c, parity, height);
         else heights[c] = height;
+    };
+    auto make_bar = [&](uint32_t c, uint32_t parity) __attribute__((always_inline)) {
+        const uint32_t peak = row_pixels[c];
+        uint32_t height;
+        pixel_value bar;
+        if (usual.answers_for(peak)) [[likely]] {
+            height = usual.height(peak);
+            place(c, parity, height);
+            bar = usual.pixel<negative_channels>(peak);
+        } else if (peak == 0) {  // columns without bins of their own
+            height = 0;
+            place(c, parity, height);
+            bar = background;
+        } else {
+            const any_bar unusual = unusual_bar(peak, level_scale, rows, full, back);
+            height = unusual.height;
+            place(c, parity, height);
+            bar = unusual.pixel;
+        }
+        row_pixels[c] = listed || height != 0 ? bar : background;
+    };
+    const uint32_t paired_width = width & ~1u;
+    for (uint32_t c = 0; c != paired_width; c += 2) {
+        make_bar(c, 0);
+        make_bar(c + 1, 1);
+    }
+    if (width & 1) make_bar(paired_width, 0);
+    if (listed) {
+        for (uint32_t parity = 0; parity < 2; ++parity)
+            for (uint32_t at = ends->first(0, parity); at != frame_draw_steps::bar_ends::no_column; at = next_ending[at])
+                row_pixels[at] = background;
     }
 }
 
@@ -214,16 +249,19 @@ inline void draw_bars_from_peaks(const frame_target& target, const frame_colors&
     const usual_bars usual(colors.max_color, colors.display_color, level_scale, target.height);
     using bar_maker = void (*)(const frame_target&, const usual_bars&, const frame_colors&, float_parts,
                                frame_draw_steps::bar_ends*);
-    static constexpr bar_maker makers[8] = {make_bars_with<0>, make_bars_with<1>, make_bars_with<2>, make_bars_with<3>,
-                                            make_bars_with<4>, make_bars_with<5>, make_bars_with<6>, make_bars_with<7>};
-    const bar_maker make_bars = makers[usual.negative_channels()];
+    static constexpr bar_maker listed_makers[8] = {
+        make_bars_with<0, true>, make_bars_with<1, true>, make_bars_with<2, true>, make_bars_with<3, true>,
+        make_bars_with<4, true>, make_bars_with<5, true>, make_bars_with<6, true>, make_bars_with<7, true>};
+    static constexpr bar_maker unlisted_makers[8] = {
+        make_bars_with<0, false>, make_bars_with<1, false>, make_bars_with<2, false>, make_bars_with<3, false>,
+        make_bars_with<4, false>, make_bars_with<5, false>, make_bars_with<6, false>, make_bars_with<7, false>};
     const pixel_value background = to_pixel(colors.display_color);
     if (target.height <= frame_draw_steps::listed_rows) {
         frame_draw_steps::bar_ends ends(target.height);
-        make_bars(target, usual, colors, level_scale, &ends);
+        listed_makers[usual.negative_channels()](target, usual, colors, level_scale, &ends);
         frame_draw_steps::fill_listed_rows(target, background, ends);
     } else {
-        make_bars(target, usual, colors, level_scale, nullptr);
+        unlisted_makers[usual.negative_channels()](target, usual, colors, level_scale, nullptr);
         frame_draw_steps::fill_bar_rows(target, 0, background);
     }
 }

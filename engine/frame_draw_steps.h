@@ -28,7 +28,11 @@ public:
     // For bars of at most `rows` rows, at most listed_rows; a taller one counts as `rows` tall.
     explicit bar_ends(uint32_t rows);
     void add(uint32_t* next_ending, uint32_t column, uint32_t height) {
-        uint32_t& first = first_[2 * (height < rows_ ? height : rows_) + (column & 1)];
+        push(next_ending, column, column & 1, height < rows_ ? height : rows_);
+    }
+    // add() for a height already at most `rows`, by a caller that knows the column's parity.
+    void push(uint32_t* next_ending, uint32_t column, uint32_t parity, uint32_t height) {
+        uint32_t& first = first_[2 * height + parity];
         next_ending[column] = first;
         first = column;
     }
