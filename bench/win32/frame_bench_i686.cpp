@@ -86,7 +86,6 @@ int main() {
         // About 20 ms a round, from one timed call of the floor.
         const double once = seconds_per_call(floor, 50, 3);
         const int calls = std::max(10, int(0.02 / std::max(once, 1e-7)));
-        double times[std::size(drawings)] = {};
         long allocations_of[std::size(drawings)] = {};
         for (size_t d = 0; d < std::size(drawings); ++d) {
             r.draw_frame = drawings[d].drawer;
@@ -96,31 +95,39 @@ int main() {
             for (int i = 0; i < frames; ++i) renderer_update(r, false);
             allocations_of[d] = (allocations - before) / frames;
         }
-        // Drawings and floor in turn, so that all see the same machine.
-        std::vector<std::vector<double>> drawing_rounds(std::size(drawings));
+        // Drawings between two runs of each floor, so that all see the same machine. Its speed
+        // drifts: each round's ratios are taken against the mean of its own two floors, and the
+        // median of the rounds' ratios counts.
+        std::vector<std::vector<double>> drawing_rounds(std::size(drawings)), ratios(std::size(drawings)),
+            vector_ratios(std::size(drawings));
         std::vector<double> floor_rounds, vector_floor_rounds;
         for (int round = 0; round < rounds; ++round) {
+            const double floor_before = seconds_per_call(floor, calls, 1);
+            const double vector_floor_before = seconds_per_call(vector_floor, calls, 1);
             for (size_t d = 0; d < std::size(drawings); ++d) {
                 r.draw_frame = drawings[d].drawer;
                 drawing_rounds[d].push_back(seconds_per_call([&] { renderer_update(r, false); }, std::max(4, calls / 4), 1));
             }
-            floor_rounds.push_back(seconds_per_call(floor, calls, 1));
-            vector_floor_rounds.push_back(seconds_per_call(vector_floor, calls, 1));
+            const double floor_round = (floor_before + seconds_per_call(floor, calls, 1)) / 2;
+            const double vector_floor_round = (vector_floor_before + seconds_per_call(vector_floor, calls, 1)) / 2;
+            floor_rounds.push_back(floor_round);
+            vector_floor_rounds.push_back(vector_floor_round);
+            for (size_t d = 0; d < std::size(drawings); ++d) {
+                ratios[d].push_back(drawing_rounds[d].back() / floor_round);
+                vector_ratios[d].push_back(drawing_rounds[d].back() / vector_floor_round);
+            }
         }
-        const double floor_time = median(floor_rounds), vector_floor_time = median(vector_floor_rounds);
         std::printf("frame_floor_i686 %s %.2f us (scan of %u floats, fill of %u pixels)\n", c.name().c_str(),
-                    floor_time * 1e6, uint32_t(values.size()), pixel_count);
-        std::printf("frame_vector_floor_i686 %s %.2f us\n", c.name().c_str(), vector_floor_time * 1e6);
-        for (size_t d = 0; d < std::size(drawings); ++d) {
-            times[d] = median(drawing_rounds[d]);
-            std::printf("frame_i686_%s %s %.2f us\n", drawings[d].name, c.name().c_str(), times[d] * 1e6);
-        }
+                    median(floor_rounds) * 1e6, uint32_t(values.size()), pixel_count);
+        std::printf("frame_vector_floor_i686 %s %.2f us\n", c.name().c_str(), median(vector_floor_rounds) * 1e6);
+        for (size_t d = 0; d < std::size(drawings); ++d)
+            std::printf("frame_i686_%s %s %.2f us\n", drawings[d].name, c.name().c_str(), median(drawing_rounds[d]) * 1e6);
         for (size_t d = 0; d < std::size(drawings); ++d)
             std::printf("frame_vs_floor_i686_%s %s %.2f allocs_per_frame %ld\n", drawings[d].name, c.name().c_str(),
-                        times[d] / floor_time, allocations_of[d]);
+                        median(ratios[d]), allocations_of[d]);
         for (size_t d = 0; d < std::size(drawings); ++d)
             std::printf("frame_vs_vector_floor_i686_%s %s %.2f\n", drawings[d].name, c.name().c_str(),
-                        times[d] / vector_floor_time);
+                        median(vector_ratios[d]));
     }
     return 0;
 }

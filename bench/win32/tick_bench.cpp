@@ -3,8 +3,9 @@
 // same run (one scan of the spectrum's floats for a maximum, one fill of the bitmap's pixels,
 // and a bare GetDC / StretchBlt / ReleaseDC of a DIB of the same size to the same window), the
 // whole tick with each drawing the DLL can choose, and an idle tick whose playback time did not
-// move, against the window procedure's own calls of every message. Prints one line per figure. With --timer-loop-only it measures and prints only the timer
-// loop's floor (bench.sh takes it in turns with the preview's runs).
+// move, against the window procedure's own calls of every message. Prints one line per figure.
+// With --timer-loop-only it measures and prints only the timer loop's floor (bench.sh takes it in
+// turns with the preview's runs).
 #include <windows.h>
 
 #include <algorithm>
@@ -122,15 +123,16 @@ int main(int argc, char** argv) {
     SendMessageW(window, WM_SIZE, 0, MAKELPARAM(1000, 64));
     panel_window_proc(window, WM_TIMER, ID_TIMER_SPECTRUM, 0);  // the first spectrum lays out
 
-    // Rounds of whole ticks with each drawing and of the floor in turn; the medians count, as the
-    // machine is shared.
+    // Rounds of whole ticks with each drawing between two runs of the floor. The machine is shared
+    // and its speed drifts: each round's ratio is taken against the mean of its own two floors,
+    // and the median of the rounds' ratios counts.
     struct measured_drawing {
         const char* name;
         frame_drawer drawer;
-        std::vector<double> times;
-    } drawings[] = {{"plain", draw_frame_plain, {}}, {"mmx", draw_frame_mmx, {}}, {"sse2", draw_frame_sse2, {}}};
-    const int ticks = 500, rounds = timer_loop_only ? 1 : 9;
-    std::vector<double> tick_times, floor_times;
+        std::vector<double> times, ratios;
+    } drawings[] = {{"plain", draw_frame_plain, {}, {}}, {"mmx", draw_frame_mmx, {}, {}}, {"sse2", draw_frame_sse2, {}, {}}};
+    const int ticks = 500, rounds = timer_loop_only ? 1 : 21;
+    std::vector<double> tick_times, tick_ratios, floor_times;
     std::unique_ptr<tick_floor> floor;
     auto whole_ticks = [&] {
         const double start = seconds_now();
@@ -140,25 +142,34 @@ int main(int argc, char** argv) {
         }
         return (seconds_now() - start) / ticks;
     };
+    auto floor_ticks = [&] {
+        const double start = seconds_now();
+        for (int i = 0; i < ticks; ++i) floor->run();
+        return (seconds_now() - start) / ticks;
+    };
+    {
+        // The spectrum every tick fetches, at the panel's FFT size.
+        whole_ticks();
+        audio_block block;
+        stream->get_spectrum(block, stream->now, panel->renderer.fft_size);
+        floor = std::make_unique<tick_floor>(window, panel->renderer.bitmap_width, panel->renderer.bitmap_height,
+                                             panel->renderer.width, panel->renderer.height,
+                                             std::vector<float>(block.data(), block.data() + block.data_size()));
+    }
     const frame_drawer chosen = panel->renderer.draw_frame;
     for (int round = 0; round < rounds; ++round) {
-        tick_times.push_back(whole_ticks());
+        const double floor_before = floor_ticks();
+        const double tick = whole_ticks();
         for (measured_drawing& d : drawings) {
             panel->renderer.draw_frame = d.drawer;
             d.times.push_back(whole_ticks());
         }
         panel->renderer.draw_frame = chosen;
-        if (!floor) {
-            // The spectrum every tick fetched, at the panel's FFT size.
-            audio_block block;
-            stream->get_spectrum(block, stream->now, panel->renderer.fft_size);
-            floor = std::make_unique<tick_floor>(
-                window, panel->renderer.bitmap_width, panel->renderer.bitmap_height, panel->renderer.width,
-                panel->renderer.height, std::vector<float>(block.data(), block.data() + block.data_size()));
-        }
-        const double start = seconds_now();
-        for (int i = 0; i < ticks; ++i) floor->run();
-        floor_times.push_back((seconds_now() - start) / ticks);
+        const double floor_round = (floor_before + floor_ticks()) / 2;
+        floor_times.push_back(floor_round);
+        tick_times.push_back(tick);
+        tick_ratios.push_back(tick / floor_round);
+        for (measured_drawing& d : drawings) d.ratios.push_back(d.times.back() / floor_round);
     }
     const double whole_tick = median(tick_times), floor_tick = median(floor_times);
     auto print_timer_loop_floor = [&] {
@@ -169,20 +180,27 @@ int main(int argc, char** argv) {
     };
 
     if (!timer_loop_only) {
-        const int idle_ticks = 200000;
-        double start = seconds_now();
-        for (int i = 0; i < idle_ticks; ++i) panel_window_proc(window, WM_TIMER, ID_TIMER_SPECTRUM, 0);
-        const double idle_tick = (seconds_now() - start) / idle_ticks;
-        // What every message costs the panel's window procedure before and after its own work:
-        // the panel fetched from the window's user data, and DefWindowProcW, which the panel's
-        // messages go on to.
-        start = seconds_now();
-        for (int i = 0; i < idle_ticks; ++i) {
-            const LONG_PTR bound = GetWindowLongPtrW(window, GWLP_USERDATA);
-            __asm__ volatile("" : : "r"(bound));
-            DefWindowProcW(window, WM_TIMER, ID_TIMER_SPECTRUM, 0);
+        // Idle ticks in rounds, each beside what every message costs the panel's window procedure
+        // before and after its own work: the panel fetched from the window's user data, and
+        // DefWindowProcW, which the panel's messages go on to. The rounds' differences are the
+        // panel's own idle work.
+        const int idle_ticks = 40000, idle_rounds = 7;
+        std::vector<double> idle_times, idle_floor_times, idle_own_times;
+        for (int round = 0; round < idle_rounds; ++round) {
+            double start = seconds_now();
+            for (int i = 0; i < idle_ticks; ++i) panel_window_proc(window, WM_TIMER, ID_TIMER_SPECTRUM, 0);
+            const double idle_tick = (seconds_now() - start) / idle_ticks;
+            start = seconds_now();
+            for (int i = 0; i < idle_ticks; ++i) {
+                const LONG_PTR bound = GetWindowLongPtrW(window, GWLP_USERDATA);
+                __asm__ volatile("" : : "r"(bound));
+                DefWindowProcW(window, WM_TIMER, ID_TIMER_SPECTRUM, 0);
+            }
+            const double idle_floor = (seconds_now() - start) / idle_ticks;
+            idle_times.push_back(idle_tick);
+            idle_floor_times.push_back(idle_floor);
+            idle_own_times.push_back(idle_tick - idle_floor);
         }
-        const double idle_floor = (seconds_now() - start) / idle_ticks;
 
         std::printf("tick_through_window %dx%d@44100 %.1f us (columns %d, rows %d)\n", panel->renderer.width,
                     panel->renderer.height, whole_tick * 1e6, panel->renderer.bitmap_width, panel->renderer.bitmap_height);
@@ -191,13 +209,16 @@ int main(int argc, char** argv) {
                         panel->renderer.height, median(d.times) * 1e6);
         std::printf("tick_floor %dx%d@44100 %.1f us (scan of %u floats, fill, GetDC/StretchBlt/ReleaseDC)\n",
                     panel->renderer.width, panel->renderer.height, floor_tick * 1e6, floor->value_count());
-        std::printf("tick_vs_floor %dx%d@44100 %.3f\n", panel->renderer.width, panel->renderer.height, whole_tick / floor_tick);
+        std::printf("tick_vs_floor %dx%d@44100 %.3f\n", panel->renderer.width, panel->renderer.height, median(tick_ratios));
         for (const measured_drawing& d : drawings)
             std::printf("tick_vs_floor_%s %dx%d@44100 %.3f\n", d.name, panel->renderer.width, panel->renderer.height,
-                        median(d.times) / floor_tick);
-        std::printf("idle_tick %.0f ns (time unchanged: window procedure, playback time, compare)\n", idle_tick * 1e9);
+                        median(d.ratios));
+        std::printf("idle_tick %.0f ns (time unchanged: window procedure, playback time, compare)\n",
+                    median(idle_times) * 1e9);
         std::printf("idle_tick_floor %.0f ns (GetWindowLongW and DefWindowProcW of WM_TIMER, which every message takes)\n",
-                    idle_floor * 1e9);
+                    median(idle_floor_times) * 1e9);
+        std::printf("idle_tick_beyond_floor %.0f ns (the panel's own idle work: the rounds' median difference)\n",
+                    median(idle_own_times) * 1e9);
     }
     print_timer_loop_floor();
     floor.reset();
