@@ -30,6 +30,14 @@ inline uint32_t larger_peak(uint32_t peak, uint32_t bits) {
     return counted > peak ? counted : peak;
 }
 
+// The peak of two values, those of one bin's two channels: the larger one when it counts, as
+// both then do (the usual case); else each value folded in on its own.
+inline uint32_t two_value_peak(uint32_t first, uint32_t second) {
+    const uint32_t larger = first > second ? first : second;
+    if (larger <= infinity_bits) [[likely]] return larger;
+    return larger_peak(larger_peak(0, first), second);
+}
+
 inline uint32_t range_peak(const float* values, uint32_t from, uint32_t to) {
     uint32_t peak = 0;
     for (; from < to; ++from) peak = larger_peak(peak, bits_at(values, from));
@@ -160,7 +168,7 @@ void find_peaks_of(const frame_target& target, const float* values, uint32_t cha
         const uint32_t end = *end_bin;
         uint32_t peak = 0;
         if (stereo && end == bin + 1) [[likely]] {
-            peak = larger_peak(larger_peak(0, bits_at(values, 2 * bin)), bits_at(values, 2 * bin + 1));
+            peak = two_value_peak(bits_at(values, 2 * bin), bits_at(values, 2 * bin + 1));
             bin = end;
         } else if (end > bin) {
             peak = peak_of(values, channels * bin, channels * end);
