@@ -102,7 +102,7 @@ inline pixel_value bar_pixel(color_value full, color_value back, uint32_t peak) 
 // answers for, height() and pixel() give bar_height's and bar_pixel's results.
 class usual_bars {
 public:
-    usual_bars(color_value full, color_value back, float_parts level_scale, uint32_t rows) : rows_(rows) {
+    usual_bars(color_value full, color_value back, float_parts level_scale) {
         // bar_height's usual case: -64 < exponent <= -32 with exponent = field - 150 + the scale's,
         // which holds for every blend field from 1 row to 40959.
         const bool every_field = level_scale.count != 0 && 87 - level_scale.exponent <= lowest_blend_field &&
@@ -124,9 +124,10 @@ public:
     // constant, so that no mask is loaded for each column.
     uint32_t negative_channels() const { return negative_channels_; }
     bool answers_for(uint32_t peak) const { return peak - (uint32_t(lowest_blend_field) << 23) < field_range_; }
+    // Not limited to the rows: below 2 * rows, as the peak is below 2 and the scale rows * 0.8.
     uint32_t height(uint32_t peak) const {
         const uint32_t top = uint32_t((uint64_t(count_of(peak)) * scale_count_) >> 32);
-        return std::min(top >> (height_shift_base_ - int32_t(peak >> 23)), rows_);
+        return top >> (height_shift_base_ - int32_t(peak >> 23));
     }
     // back + floor(d * count / 2^s) with d = full - back. |d| * count is below 2^32; for a
     // negative d, floor(-x / 2^s) is ~floor((x - 1) / 2^s), x being at least 2^23. Each channel
@@ -148,7 +149,7 @@ private:
         constexpr uint32_t mask = negative ? ~0u : 0u;
         return ((magnitude * count + mask) >> shift) ^ mask;
     }
-    uint32_t field_range_, scale_count_, rows_;  // field_range_: the blend fields' span of bits, or 0
+    uint32_t field_range_, scale_count_;  // field_range_: the blend fields' span of bits, or 0
     int32_t height_shift_base_;
     pixel_value back_pixel_;
     uint32_t magnitude_[3];  // |full - back| per channel
@@ -254,7 +255,7 @@ void make_bars_with(const frame_target& target, const usual_bars& usual, const f
 // The bars and their rows from the peaks find_peaks left in the first bar scratch array.
 inline void draw_bars_from_peaks(const frame_target& target, const frame_colors& colors) {
     const float_parts level_scale = parts_of(std::bit_cast<uint32_t>(level_scale_for_rows(target.height)));
-    const usual_bars usual(colors.max_color, colors.display_color, level_scale, target.height);
+    const usual_bars usual(colors.max_color, colors.display_color, level_scale);
     using bar_maker = void (*)(const frame_target&, const usual_bars&, const frame_colors&, float_parts,
                                frame_draw_steps::bar_ends*);
     static constexpr bar_maker listed_makers[8] = {

@@ -74,11 +74,11 @@ void fill_background_rows(const frame_target& target, uint32_t first_row, pixel_
 }
 
 bar_ends::bar_ends(uint32_t rows) : rows_(rows) {
-    std::fill(first_, first_ + 2 * (rows + 1), no_column);
+    std::fill(first_, first_ + 2 * (2 * rows + 1), no_column);
 }
 
 uint32_t bar_ends::tallest() const {
-    uint32_t row = rows_;
+    uint32_t row = 2 * rows_;
     while (row > 0 && (first_[2 * row] & first_[2 * row + 1]) == no_column) --row;
     return row;
 }

@@ -18,19 +18,21 @@ void fill_background_rows(const frame_target& target, uint32_t first_row, pixel_
 //
 // The columns whose bars end at row r are in two lists, of the even and of the odd columns,
 // linked through the third scratch array (next_ending): each list is a chain of dependent loads,
-// and two chains run side by side. The tallest bar's row is the highest that has a list; the
-// lists at it and at row 0 are never read.
+// and two chains run side by side. The tallest bar's height is the highest that has a list; the
+// rows are made up to it or to the top, and read no list at row 0 or from there up.
 constexpr uint32_t listed_rows = 1024;
 
 class bar_ends {
 public:
     static constexpr uint32_t no_column = ~0u;
-    // For bars of at most `rows` rows, at most listed_rows; a taller one counts as `rows` tall.
+    // For bitmaps of `rows` rows, at most listed_rows. add() counts a bar taller than the rows as
+    // `rows` tall; push() lists heights up to 2 * rows as they are, and the rows show those above
+    // `rows` as full bars.
     explicit bar_ends(uint32_t rows);
     void add(uint32_t* next_ending, uint32_t column, uint32_t height) {
         push(next_ending, column, column & 1, height < rows_ ? height : rows_);
     }
-    // add() for a height already at most `rows`, by a caller that knows the column's parity.
+    // For a height of at most 2 * rows, by a caller that knows the column's parity.
     void push(uint32_t* next_ending, uint32_t column, uint32_t parity, uint32_t height) {
         uint32_t& first = first_[2 * height + parity];
         next_ending[column] = first;
@@ -41,7 +43,7 @@ public:
 
 private:
     uint32_t rows_;
-    uint32_t first_[2 * (listed_rows + 1)];  // row r's even list at 2r, its odd one at 2r + 1
+    uint32_t first_[2 * (2 * listed_rows + 1)];  // height h's even list at 2h, its odd one at 2h + 1
 };
 
 // The rows of bars whose ends are listed, and the background above.

@@ -88,6 +88,14 @@ TEST_P(FrameDraw, BarHeightsInSixtyFourRows) {
     for (uint32_t row = 51; row < 64; ++row) EXPECT_EQ(f.at(row, 0), 0u) << row;
 }
 
+// 1.9 * 51.2 is 97 rows, above the bitmap's 64; the only other bar is low.
+TEST_P(FrameDraw, ABarAboveTheRowsFillsItsColumnOnItsOwn) {
+    frame_fixture f(2, 64);
+    draw_values(f, one_value_per_column({1.9f, 0.5f}), {white, black, 0});
+    EXPECT_EQ(f.bar_rows(0, 0), 64u);
+    EXPECT_EQ(f.bar_rows(1, 0), 25u);
+}
+
 TEST_P(FrameDraw, ColoursAreSwappedIntoPixelOrder) {
     frame_fixture f(2, 8);
     const color_value red_max = 0x000000FF, blue_background = 0x00FF0000;
