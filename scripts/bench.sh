@@ -14,8 +14,8 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 sox -n -r 44100 -c 2 -b 16 "$scratch/pink.wav" synth 20 pinknoise vol 0.5
 # The preview's cost per playback second is set against the timer loop's floor, which moves
-# with the machine's load: three rounds of the floor, the demo and the file in turn, then each
-# ratio of the medians on a line of its own.
+# with the machine's load: three rounds of the floor, the demo and the file in turn, each run
+# set against its round's floor, then the median of the rounds' ratios on a line of its own.
 NELK_FORCE_XVFB=1 scripts/with-wine-display.sh bash -c '
   wine build/windows/bin/frame_bench_i686.exe
   wine build/windows/bin/tick_bench.exe
@@ -37,9 +37,9 @@ for line in open(sys.argv[1]):
         floor.append(float(words[2]))
     elif words and words[0] == "preview_cpu_per_playback_second":
         preview[words[2]].append(float(words[3]))
-floor_median = statistics.median(floor[1:])  # the rounds' own, not the first run's
+rounds = floor[1:]  # the rounds' own, not the first run's
 for kind, figures in preview.items():
-    median = statistics.median(figures)
-    print(f"preview_vs_timer_loop_floor {kind} {median / floor_median:.3f} (medians of {len(figures)} rounds: "
-          f"{median:.4f} s against {floor_median:.4f} s per second)")
+    ratios = [figure / round_floor for figure, round_floor in zip(figures, rounds)]
+    print(f"preview_vs_timer_loop_floor {kind} {statistics.median(ratios):.3f} (median of {len(ratios)} rounds' ratios; "
+          f"medians {statistics.median(figures):.4f} s against {statistics.median(rounds):.4f} s per second)")
 PY
