@@ -3,9 +3,11 @@
 // pixels of the double-precision arithmetic, bit for bit, whatever the floating-point units are
 // set to. The drawings that work in integers share it.
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "engine/colors.h"
 #include "engine/frame_draw.h"
@@ -252,18 +254,22 @@ void make_bars_with(const frame_target& target, const usual_bars& usual, const f
     }
 }
 
+using bar_maker = void (*)(const frame_target&, const usual_bars&, const frame_colors&, float_parts,
+                           frame_draw_steps::bar_ends*);
+
+// make_bars_with for each set of negative channels, indexed by usual_bars::negative_channels().
+template <bool listed, uint32_t... negative_channels>
+constexpr std::array<bar_maker, sizeof...(negative_channels)> bar_makers(
+    std::integer_sequence<uint32_t, negative_channels...>) {
+    return {make_bars_with<negative_channels, listed>...};
+}
+
 // The bars and their rows from the peaks find_peaks left in the first bar scratch array.
 inline void draw_bars_from_peaks(const frame_target& target, const frame_colors& colors) {
     const float_parts level_scale = parts_of(std::bit_cast<uint32_t>(level_scale_for_rows(target.height)));
     const usual_bars usual(colors.max_color, colors.display_color, level_scale);
-    using bar_maker = void (*)(const frame_target&, const usual_bars&, const frame_colors&, float_parts,
-                               frame_draw_steps::bar_ends*);
-    static constexpr bar_maker listed_makers[8] = {
-        make_bars_with<0, true>, make_bars_with<1, true>, make_bars_with<2, true>, make_bars_with<3, true>,
-        make_bars_with<4, true>, make_bars_with<5, true>, make_bars_with<6, true>, make_bars_with<7, true>};
-    static constexpr bar_maker unlisted_makers[8] = {
-        make_bars_with<0, false>, make_bars_with<1, false>, make_bars_with<2, false>, make_bars_with<3, false>,
-        make_bars_with<4, false>, make_bars_with<5, false>, make_bars_with<6, false>, make_bars_with<7, false>};
+    static constexpr auto listed_makers = bar_makers<true>(std::make_integer_sequence<uint32_t, 8>());
+    static constexpr auto unlisted_makers = bar_makers<false>(std::make_integer_sequence<uint32_t, 8>());
     const pixel_value background = to_pixel(colors.display_color);
     if (target.height <= frame_draw_steps::listed_rows) {
         frame_draw_steps::bar_ends ends(target.height);
