@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "dialog/color_editor.h"
+#include "dialog/dialog_keys.h"
 #include "dialog/dialog_ids.h"
 #include "dialog/settings_dialog_proc.h"
 #include "dialog/settings_panel_api.h"
@@ -76,9 +77,14 @@ void on_destroy(HWND dialog) {
 INT_PTR handle_message(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
     editor_handle_message(dialog, message, wparam, lparam);
     switch (message) {
-        case WM_INITDIALOG: return on_init_dialog(dialog, reinterpret_cast<void*>(lparam));
+        case WM_INITDIALOG:
+            route_dialog_keys(dialog);
+            return on_init_dialog(dialog, reinterpret_cast<void*>(lparam));
         case WM_COMMAND: on_command(dialog, LOWORD(wparam), HIWORD(wparam), lparam); break;
-        case WM_DESTROY: on_destroy(dialog); break;
+        case WM_DESTROY:
+            stop_routing_dialog_keys(dialog);
+            on_destroy(dialog);
+            break;
         default: break;
     }
     return FALSE;

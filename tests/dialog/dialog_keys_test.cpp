@@ -1,0 +1,376 @@
+// The settings dialog from the keyboard, in the built component reached as the player reaches
+// it, under two message loops: the player's kind, which never calls IsDialogMessage (and looks
+// at each message before it takes it), and the preview's, which routes the dialogs' messages
+// through IsDialogMessage itself. In both, each key acts once; keys for the host's own window
+// reach it as they would with no dialog open.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dialog/dialog_ids.h"
+#include "standins/byte_streams.h"
+#include "standins/component_loader.h"
+#include "standins/framework_objects.h"
+#include "standins/message_pump.h"
+#include "standins/panel_frame.h"
+#include "standins/scripted_player.h"
+#include "tests/dialog/dialog_harness.h"
+#include "tests/support/import_patch.h"
+
+namespace {
+enum class host_loop { player, preview };
+
+// Runs every queued message through the loop, until the queue is empty.
+void run_loop(host_loop loop) {
+    if (loop == host_loop::preview) {
+        // WM_QUIT is taken only when no posted message is left, so everything queued (and
+        // whatever that posts) runs first.
+        PostQuitMessage(0);
+        run_message_loop();
+        return;
+    }
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE)) {
+        if (GetMessageW(&message, nullptr, 0, 0) <= 0) break;
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+}
+
+// A key pressed and released on `window`, as the keyboard would queue them.
+void post_key(HWND window, UINT key) {
+    const LPARAM scan = LPARAM(MapVirtualKeyW(key, 0)) << 16;
+    PostMessageW(window, WM_KEYDOWN, key, scan | 1);
+    PostMessageW(window, WM_KEYUP, key, scan | 1 | LPARAM(0xC0000000u));
+}
+
+// Shift held (as the thread's keyboard state) while `body` runs.
+template <class Body>
+void with_shift(Body body) {
+    BYTE keys[256];
+    GetKeyboardState(keys);
+    BYTE held[256];
+    std::copy(keys, keys + 256, held);
+    held[VK_SHIFT] = held[VK_LSHIFT] = 0x80;
+    SetKeyboardState(held);
+    body();
+    SetKeyboardState(keys);
+}
+
+struct key_message {
+    UINT message;
+    WPARAM wparam;
+    LPARAM lparam;
+    bool operator==(const key_message& other) const {
+        return message == other.message && wparam == other.wparam && lparam == other.lparam;
+    }
+};
+
+std::ostream& operator<<(std::ostream& out, const key_message& m) {
+    return out << "{" << std::hex << m.message << ", " << m.wparam << ", " << m.lparam << std::dec << "}";
+}
+
+// The host's own top-level window: it keeps every keyboard message it is given.
+class host_window {
+public:
+    host_window() {
+        static const wchar_t* name = [] {
+            WNDCLASSW window_class = {};
+            window_class.lpfnWndProc = procedure;
+            window_class.hInstance = GetModuleHandleW(nullptr);
+            window_class.lpszClassName = L"nelk_test_key_host";
+            RegisterClassW(&window_class);
+            return window_class.lpszClassName;
+        }();
+        handle = CreateWindowExW(0, name, L"host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 420, 0, 200, 100, nullptr,
+                                 nullptr, GetModuleHandleW(nullptr), this);
+    }
+    ~host_window() { DestroyWindow(handle); }
+    host_window(const host_window&) = delete;
+    host_window& operator=(const host_window&) = delete;
+
+    HWND handle = nullptr;
+    std::vector<key_message> keys;
+
+private:
+    static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+        if (message == WM_NCCREATE)
+            SetWindowLongPtrW(window, GWLP_USERDATA,
+                              reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTW*>(lparam)->lpCreateParams));
+        auto* self = reinterpret_cast<host_window*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+        if (self && message >= WM_KEYFIRST && message <= WM_KEYLAST) self->keys.push_back({message, wparam, lparam});
+        return DefWindowProcW(window, message, wparam, lparam);
+    }
+};
+
+BOOL CALLBACK collect_settings_dialog(HWND window, LPARAM found) {
+    wchar_t caption[64] = {};
+    GetWindowTextW(window, caption, 64);
+    if (std::wstring(caption) == L"Nelk Spectrum Configuration") reinterpret_cast<std::vector<HWND>*>(found)->push_back(window);
+    return TRUE;
+}
+
+std::vector<HWND> settings_dialogs() {
+    std::vector<HWND> found;
+    EnumThreadWindows(GetCurrentThreadId(), collect_settings_dialog, reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+// The control identifier of the focused window, counting the edit field of the combo box as
+// the combo box; 0 when the focus is outside `dialog`.
+int focused_id(HWND dialog) {
+    HWND focus = GetFocus();
+    if (!focus || !IsChild(dialog, focus)) return 0;
+    if (GetParent(focus) != dialog) focus = GetParent(focus);
+    return GetDlgCtrlID(focus);
+}
+
+// Makes `window` the active window, as a click on it would, and answers where the keyboard is.
+HWND activate(HWND window) {
+    SetForegroundWindow(window);
+    SetActiveWindow(window);
+    return GetFocus();
+}
+
+// The template's tab stops, in its order.
+const std::vector<int> tab_stops = {IDC_EDIT_RED,       IDC_EDIT_GREEN,      IDC_EDIT_BLUE,       IDC_EDIT_HUE,
+                                    IDC_EDIT_SATURATION, IDC_EDIT_BRIGHTNESS, IDC_SWATCH_FIRST,    IDC_SWATCH_FIRST + 1,
+                                    IDC_FRAME_STYLE,     IDC_SHOW_TICKS,      IDOK};
+
+// The component as the player loads it, with one panel in a visible frame window.
+class DialogKeysTest : public ::testing::TestWithParam<host_loop> {
+protected:
+    static void SetUpTestSuite() { register_common_controls(); }
+
+    void SetUp() override {
+        ASSERT_TRUE(component.loaded());
+        panel = component.create_panel();
+        ASSERT_TRUE(panel);
+        panel_window = panel->create_or_move_window(frame.handle, panel_host_ref, {0, 0, 160, 60});
+        ASSERT_NE(panel_window, nullptr);
+        ShowWindow(panel_window, SW_SHOW);
+        run();
+    }
+    void TearDown() override {
+        if (panel) panel->destroy_window();
+        panel.reset();
+        pump_pending_messages();
+    }
+
+    void run() { run_loop(GetParam()); }
+
+    // "Configure..." from the panel's menu: the new dialog, shown.
+    HWND configure() {
+        const std::vector<HWND> before = settings_dialogs();
+        kept_menu menu;
+        panel->add_menu_items(menu);
+        if (menu.nodes.size() != 1) return nullptr;
+        menu.nodes[0]->execute();
+        run();
+        for (HWND dialog : settings_dialogs())
+            if (std::find(before.begin(), before.end(), dialog) == before.end()) return dialog;
+        return nullptr;
+    }
+
+    // A key typed where the keyboard is, through the loop.
+    void type_key(UINT key) {
+        post_key(GetFocus(), key);
+        run();
+    }
+
+    // The host window's messages for a few keys, which must be what the loop gives it with no
+    // dialog open.
+    std::vector<key_message> host_keys() {
+        host.keys.clear();
+        EXPECT_EQ(activate(host.handle), host.handle);
+        for (UINT key : {UINT(VK_TAB), UINT(VK_RETURN), UINT(VK_ESCAPE), UINT('K'), UINT(VK_RIGHT)}) post_key(host.handle, key);
+        run();
+        return host.keys;
+    }
+
+    uint32_t stored_display_color() {
+        byte_writer block;
+        never_abort abort;
+        panel->write_settings(block, abort);
+        return block.bytes.size() >= 12 ? block.bytes[8] | block.bytes[9] << 8 | block.bytes[10] << 16 : 0xFFFFFFFFu;
+    }
+
+    scripted_player player;
+    component_loader component{component_path_beside_program(), &player.registry};
+    top_window frame{true, 400, 200};
+    host_window host;
+    counted_ptr<panel_host> panel_host_ref = recording_panel_host::make();
+    counted_ptr<panel_interface> panel;
+    HWND panel_window = nullptr;
+};
+
+// What the component asks of user32 for its hook, recorded. The hook it installs is wrapped in
+// one that counts its calls, so that a hook left behind would be seen.
+namespace recorded_hooks {
+int installs = 0, removals = 0, calls = 0;
+int kind = 0;
+DWORD thread = 0;
+HHOOK installed = nullptr, removed = nullptr;
+HOOKPROC component_procedure = nullptr;
+
+LRESULT CALLBACK counting_procedure(int code, WPARAM wparam, LPARAM lparam) {
+    ++calls;
+    return component_procedure(code, wparam, lparam);
+}
+
+HHOOK WINAPI set_hook(int hook_kind, HOOKPROC procedure, HINSTANCE module, DWORD hook_thread) {
+    ++installs;
+    kind = hook_kind;
+    thread = hook_thread;
+    component_procedure = procedure;
+    installed = SetWindowsHookExW(hook_kind, counting_procedure, module, hook_thread);
+    return installed;
+}
+
+BOOL WINAPI unhook(HHOOK hook) {
+    ++removals;
+    removed = hook;
+    return UnhookWindowsHookEx(hook);
+}
+}  // namespace recorded_hooks
+
+std::string loop_name(const ::testing::TestParamInfo<host_loop>& info) {
+    return info.param == host_loop::player ? "PlayersLoop" : "PreviewsLoop";
+}
+}  // namespace
+
+TEST_P(DialogKeysTest, TabAndShiftTabFollowTheTemplateInTwoDialogsWithTheHostsKeysBetween) {
+    const std::vector<key_message> untouched = host_keys();
+    ASSERT_FALSE(untouched.empty());
+    EXPECT_EQ(untouched.front(), (key_message{WM_KEYDOWN, VK_TAB, LPARAM(MapVirtualKeyW(VK_TAB, 0)) << 16 | 1}));
+
+    HWND first = configure();
+    HWND second = configure();
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    ASSERT_NE(first, second);
+    EXPECT_EQ(focused_id(second), IDC_EDIT_RED) << "the first tab stop has the keyboard at opening";
+
+    const size_t stops = tab_stops.size();
+    for (size_t i = 1; i <= stops; ++i) {
+        SCOPED_TRACE(i);
+        activate(first);
+        type_key(VK_TAB);
+        EXPECT_EQ(focused_id(first), tab_stops[i % stops]) << "Tab in the first dialog";
+
+        EXPECT_EQ(host_keys(), untouched) << "keys of the host's window between";
+
+        activate(second);
+        with_shift([&] { type_key(VK_TAB); });
+        EXPECT_EQ(focused_id(second), tab_stops[(stops - i) % stops]) << "Shift+Tab in the second dialog";
+    }
+    EXPECT_TRUE(IsWindow(first));
+    EXPECT_TRUE(IsWindow(second));
+}
+
+TEST_P(DialogKeysTest, TypingIntoABoxEnterPressesCloseEscCloses) {
+    HWND first = configure();
+    HWND second = configure();
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+
+    ASSERT_EQ(GetDlgCtrlID(activate(first)), IDC_EDIT_RED);
+    SendMessageW(GetFocus(), EM_SETSEL, 0, -1);
+    type_key('7');
+    EXPECT_EQ(control_text(first, IDC_EDIT_RED), L"7") << "one character for one key";
+    EXPECT_EQ(stored_display_color(), 0x000007u);
+
+    EXPECT_EQ(GetDlgCtrlID(activate(second)), IDC_EDIT_RED);
+    type_key(VK_TAB);
+    EXPECT_EQ(focused_id(second), IDC_EDIT_GREEN);
+    type_key(VK_ESCAPE);
+    EXPECT_FALSE(IsWindow(second)) << "Esc closes";
+    EXPECT_TRUE(IsWindow(first));
+
+    activate(first);
+    type_key(VK_RETURN);
+    EXPECT_FALSE(IsWindow(first)) << "Enter presses Close";
+    EXPECT_EQ(stored_display_color(), 0x000007u) << "closing keeps the change";
+}
+
+TEST_P(DialogKeysTest, AClickedTrackbarMovesWithTheArrows) {
+    HWND dialog = configure();
+    ASSERT_NE(dialog, nullptr);
+    HWND trackbar = GetDlgItem(dialog, IDC_TRACK_RED);
+    activate(dialog);
+    ASSERT_NE(GetFocus(), trackbar);
+    RECT thumb = {};
+    SendMessageW(trackbar, TBM_GETTHUMBRECT, 0, reinterpret_cast<LPARAM>(&thumb));
+    const LPARAM at = MAKELPARAM((thumb.left + thumb.right) / 2, (thumb.top + thumb.bottom) / 2);
+    PostMessageW(trackbar, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    PostMessageW(trackbar, WM_LBUTTONUP, 0, at);
+    run();
+    ASSERT_EQ(GetFocus(), trackbar) << "a click gives the trackbar the keyboard";
+
+    struct step {
+        UINT key;
+        int position;
+    };
+    for (const step& s : {step{VK_RIGHT, 1}, step{VK_RIGHT, 2}, step{VK_LEFT, 1}, step{VK_DOWN, 2}}) {
+        type_key(s.key);
+        EXPECT_EQ(trackbar_position(dialog, IDC_TRACK_RED), s.position) << "key " << s.key;
+    }
+    EXPECT_EQ(control_text(dialog, IDC_EDIT_RED), L"2");
+    EXPECT_EQ(stored_display_color(), 0x000002u);
+    EXPECT_EQ(GetFocus(), trackbar);
+}
+
+TEST_P(DialogKeysTest, TheHookComesWithTheFirstDialogAndGoesWithTheLast) {
+    namespace rec = recorded_hooks;
+    const std::vector<key_message> untouched = host_keys();
+    auto* module = static_cast<HMODULE>(component.module());
+    import_patch set_hook(module, "user32.dll", "SetWindowsHookExW", reinterpret_cast<void*>(rec::set_hook));
+    import_patch unhook(module, "user32.dll", "UnhookWindowsHookEx", reinterpret_cast<void*>(rec::unhook));
+    ASSERT_TRUE(set_hook.active());
+    ASSERT_TRUE(unhook.active());
+    rec::installs = rec::removals = rec::calls = 0;
+
+    HWND first = configure();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(rec::installs, 1);
+    EXPECT_EQ(rec::kind, WH_GETMESSAGE);
+    EXPECT_EQ(rec::thread, GetCurrentThreadId());
+    ASSERT_NE(rec::installed, nullptr);
+    HWND second = configure();
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(rec::installs, 1) << "one hook for the thread";
+
+    const int seen = rec::calls;
+    EXPECT_EQ(host_keys(), untouched);
+    EXPECT_GT(rec::calls, seen) << "the hook sees the thread's messages";
+
+    activate(first);
+    type_key(VK_ESCAPE);
+    EXPECT_FALSE(IsWindow(first));
+    EXPECT_EQ(rec::removals, 0) << "a dialog is still open";
+    activate(second);
+    type_key(VK_ESCAPE);  // the hook goes while it runs
+    EXPECT_FALSE(IsWindow(second));
+    EXPECT_EQ(rec::removals, 1);
+    EXPECT_EQ(rec::removed, rec::installed);
+
+    const int before = rec::calls;
+    EXPECT_EQ(host_keys(), untouched);
+    EXPECT_EQ(rec::calls, before) << "no hook is left";
+
+    HWND third = configure();  // a new first dialog
+    ASSERT_NE(third, nullptr);
+    EXPECT_EQ(rec::installs, 2);
+    SendMessageW(third, WM_SYSCOMMAND, SC_CLOSE, 0);
+    run();
+    EXPECT_FALSE(IsWindow(third));
+    EXPECT_EQ(rec::removals, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Loops, DialogKeysTest, ::testing::Values(host_loop::player, host_loop::preview), loop_name);
