@@ -46,6 +46,8 @@ private:
 
 // The message loop of a program holding panel frames: keyboard messages of the modeless
 // settings dialogs go through IsDialogMessage, so that Tab, Enter and Esc work there.
+// The component routes its dialogs' keys itself as well; a key it has handled arrives here
+// as WM_NULL.
 // Returns the WM_QUIT code.
 int run_message_loop();
 

@@ -9,6 +9,8 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -210,13 +212,17 @@ protected:
     HWND panel_window = nullptr;
 };
 
-// What the component asks of user32 for its hook, recorded. The hook it installs is wrapped in
-// one that counts its calls, so that a hook left behind would be seen.
+// What the component asks of user32 for its hooks, recorded. Each hook it installs is wrapped
+// in one that counts its calls, so that a hook left behind would be seen.
 namespace recorded_hooks {
-int installs = 0, removals = 0, calls = 0;
-int kind = 0;
-DWORD thread = 0;
-HHOOK installed = nullptr, removed = nullptr;
+struct installation {
+    int kind;
+    DWORD thread;
+    HHOOK hook;
+};
+std::vector<installation> installed;
+std::vector<HHOOK> removed;
+std::atomic<int> calls{0};
 HOOKPROC component_procedure = nullptr;
 
 LRESULT CALLBACK counting_procedure(int code, WPARAM wparam, LPARAM lparam) {
@@ -224,20 +230,33 @@ LRESULT CALLBACK counting_procedure(int code, WPARAM wparam, LPARAM lparam) {
     return component_procedure(code, wparam, lparam);
 }
 
-HHOOK WINAPI set_hook(int hook_kind, HOOKPROC procedure, HINSTANCE module, DWORD hook_thread) {
-    ++installs;
-    kind = hook_kind;
-    thread = hook_thread;
+HHOOK WINAPI set_hook(int kind, HOOKPROC procedure, HINSTANCE module, DWORD thread) {
     component_procedure = procedure;
-    installed = SetWindowsHookExW(hook_kind, counting_procedure, module, hook_thread);
-    return installed;
+    HHOOK hook = SetWindowsHookExW(kind, counting_procedure, module, thread);
+    installed.push_back({kind, thread, hook});
+    return hook;
 }
 
 BOOL WINAPI unhook(HHOOK hook) {
-    ++removals;
-    removed = hook;
+    removed.push_back(hook);
     return UnhookWindowsHookEx(hook);
 }
+
+// Records the component's calls for as long as it lives.
+class recording {
+public:
+    explicit recording(HMODULE component)
+        : set_(component, "user32.dll", "SetWindowsHookExW", reinterpret_cast<void*>(set_hook)),
+          unhook_(component, "user32.dll", "UnhookWindowsHookEx", reinterpret_cast<void*>(unhook)) {
+        installed.clear();
+        removed.clear();
+        calls = 0;
+    }
+    bool active() const { return set_.active() && unhook_.active(); }
+
+private:
+    import_patch set_, unhook_;
+};
 }  // namespace recorded_hooks
 
 std::string loop_name(const ::testing::TestParamInfo<host_loop>& info) {
@@ -329,22 +348,18 @@ TEST_P(DialogKeysTest, AClickedTrackbarMovesWithTheArrows) {
 TEST_P(DialogKeysTest, TheHookComesWithTheFirstDialogAndGoesWithTheLast) {
     namespace rec = recorded_hooks;
     const std::vector<key_message> untouched = host_keys();
-    auto* module = static_cast<HMODULE>(component.module());
-    import_patch set_hook(module, "user32.dll", "SetWindowsHookExW", reinterpret_cast<void*>(rec::set_hook));
-    import_patch unhook(module, "user32.dll", "UnhookWindowsHookEx", reinterpret_cast<void*>(rec::unhook));
-    ASSERT_TRUE(set_hook.active());
-    ASSERT_TRUE(unhook.active());
-    rec::installs = rec::removals = rec::calls = 0;
+    rec::recording recording(static_cast<HMODULE>(component.module()));
+    ASSERT_TRUE(recording.active());
 
     HWND first = configure();
     ASSERT_NE(first, nullptr);
-    EXPECT_EQ(rec::installs, 1);
-    EXPECT_EQ(rec::kind, WH_GETMESSAGE);
-    EXPECT_EQ(rec::thread, GetCurrentThreadId());
-    ASSERT_NE(rec::installed, nullptr);
+    ASSERT_EQ(rec::installed.size(), 1u);
+    EXPECT_EQ(rec::installed[0].kind, WH_GETMESSAGE);
+    EXPECT_EQ(rec::installed[0].thread, GetCurrentThreadId());
+    ASSERT_NE(rec::installed[0].hook, nullptr);
     HWND second = configure();
     ASSERT_NE(second, nullptr);
-    EXPECT_EQ(rec::installs, 1) << "one hook for the thread";
+    EXPECT_EQ(rec::installed.size(), 1u) << "one hook for the thread";
 
     const int seen = rec::calls;
     EXPECT_EQ(host_keys(), untouched);
@@ -353,12 +368,11 @@ TEST_P(DialogKeysTest, TheHookComesWithTheFirstDialogAndGoesWithTheLast) {
     activate(first);
     type_key(VK_ESCAPE);
     EXPECT_FALSE(IsWindow(first));
-    EXPECT_EQ(rec::removals, 0) << "a dialog is still open";
+    EXPECT_TRUE(rec::removed.empty()) << "a dialog is still open";
     activate(second);
     type_key(VK_ESCAPE);  // the hook goes while it runs
     EXPECT_FALSE(IsWindow(second));
-    EXPECT_EQ(rec::removals, 1);
-    EXPECT_EQ(rec::removed, rec::installed);
+    EXPECT_EQ(rec::removed, (std::vector<HHOOK>{rec::installed[0].hook}));
 
     const int before = rec::calls;
     EXPECT_EQ(host_keys(), untouched);
@@ -366,11 +380,84 @@ TEST_P(DialogKeysTest, TheHookComesWithTheFirstDialogAndGoesWithTheLast) {
 
     HWND third = configure();  // a new first dialog
     ASSERT_NE(third, nullptr);
-    EXPECT_EQ(rec::installs, 2);
+    ASSERT_EQ(rec::installed.size(), 2u);
     SendMessageW(third, WM_SYSCOMMAND, SC_CLOSE, 0);
     run();
     EXPECT_FALSE(IsWindow(third));
-    EXPECT_EQ(rec::removals, 2);
+    EXPECT_EQ(rec::removed, (std::vector<HHOOK>{rec::installed[0].hook, rec::installed[1].hook}));
+}
+
+namespace {
+// A panel of its own, in a frame of its own, on a second user-interface thread: "Configure...",
+// Tab through the player's kind of loop, then Esc.
+struct second_thread {
+    const component_loader* component;
+    DWORD id = 0;
+    int focus_after_tab = 0;
+    bool closed_by_esc = false;
+
+    static DWORD WINAPI run(void* self_address) {
+        auto* self = static_cast<second_thread*>(self_address);
+        self->id = GetCurrentThreadId();
+        counted_ptr<panel_interface> panel = self->component->create_panel();
+        if (!panel) return 1;
+        top_window frame(true, 300, 150);
+        counted_ptr<panel_host> host = recording_panel_host::make();
+        if (!panel->create_or_move_window(frame.handle, host, {0, 0, 100, 40})) return 1;
+        kept_menu menu;
+        panel->add_menu_items(menu);
+        if (menu.nodes.size() == 1) {
+            menu.nodes[0]->execute();
+            run_loop(host_loop::player);
+            const std::vector<HWND> dialogs = settings_dialogs();
+            if (dialogs.size() == 1) {
+                activate(dialogs[0]);
+                post_key(GetFocus(), VK_TAB);
+                run_loop(host_loop::player);
+                self->focus_after_tab = focused_id(dialogs[0]);
+                post_key(GetFocus(), VK_ESCAPE);
+                run_loop(host_loop::player);
+                self->closed_by_esc = !IsWindow(dialogs[0]);
+            }
+        }
+        menu.nodes.clear();
+        panel->destroy_window();
+        return 0;
+    }
+};
+}  // namespace
+
+TEST_P(DialogKeysTest, DialogsOnTwoThreadsHaveAHookEach) {
+    namespace rec = recorded_hooks;
+    rec::recording recording(static_cast<HMODULE>(component.module()));
+    ASSERT_TRUE(recording.active());
+    HWND dialog = configure();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_EQ(rec::installed.size(), 1u);
+
+    second_thread other{&component};
+    HANDLE thread = CreateThread(nullptr, 0, second_thread::run, &other, 0, nullptr);
+    ASSERT_NE(thread, nullptr);
+    // This thread's messages keep running meanwhile: a change of activation may wait on them.
+    while (MsgWaitForMultipleObjects(1, &thread, FALSE, INFINITE, QS_ALLINPUT) != WAIT_OBJECT_0) run();
+    DWORD exit_code = 1;
+    GetExitCodeThread(thread, &exit_code);
+    CloseHandle(thread);
+    ASSERT_EQ(exit_code, 0u);
+
+    EXPECT_EQ(other.focus_after_tab, IDC_EDIT_GREEN);
+    EXPECT_TRUE(other.closed_by_esc);
+    ASSERT_EQ(rec::installed.size(), 2u);
+    EXPECT_EQ(rec::installed[0].thread, GetCurrentThreadId());
+    EXPECT_EQ(rec::installed[1].thread, other.id);
+    EXPECT_EQ(rec::removed, (std::vector<HHOOK>{rec::installed[1].hook})) << "the second thread's went with its dialog";
+
+    EXPECT_EQ(GetDlgCtrlID(activate(dialog)), IDC_EDIT_RED);
+    type_key(VK_TAB);
+    EXPECT_EQ(focused_id(dialog), IDC_EDIT_GREEN) << "this thread's hook still routes";
+    type_key(VK_ESCAPE);
+    EXPECT_FALSE(IsWindow(dialog));
+    EXPECT_EQ(rec::removed, (std::vector<HHOOK>{rec::installed[1].hook, rec::installed[0].hook}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Loops, DialogKeysTest, ::testing::Values(host_loop::player, host_loop::preview), loop_name);
