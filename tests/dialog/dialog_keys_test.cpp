@@ -318,6 +318,21 @@ TEST_P(DialogKeysTest, TypingIntoABoxEnterPressesCloseEscCloses) {
     EXPECT_EQ(stored_display_color(), 0x000007u) << "closing keeps the change";
 }
 
+TEST_P(DialogKeysTest, EscWithTheFrameStylesListOpenClosesTheListAlone) {
+    HWND dialog = configure();
+    ASSERT_NE(dialog, nullptr);
+    activate(dialog);
+    HWND combo = GetDlgItem(dialog, IDC_FRAME_STYLE);
+    SetFocus(combo);
+    SendMessageW(combo, CB_SHOWDROPDOWN, TRUE, 0);
+    ASSERT_TRUE(SendMessageW(combo, CB_GETDROPPEDSTATE, 0, 0));
+    type_key(VK_ESCAPE);
+    EXPECT_FALSE(SendMessageW(combo, CB_GETDROPPEDSTATE, 0, 0));
+    ASSERT_TRUE(IsWindow(dialog)) << "the first Esc is the list's";
+    type_key(VK_ESCAPE);
+    EXPECT_FALSE(IsWindow(dialog));
+}
+
 TEST_P(DialogKeysTest, AClickedTrackbarMovesWithTheArrows) {
     HWND dialog = configure();
     ASSERT_NE(dialog, nullptr);
