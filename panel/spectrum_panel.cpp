@@ -27,6 +27,7 @@ spectrum_panel::spectrum_panel() { renderer_set_defaults(renderer); }
 
 spectrum_panel::~spectrum_panel() {
     // Whatever the teardown raises (a host object's release included) stays here.
+    if (window) barrier([&] { let_window_go(); });
     barrier([&] { close_settings_dialogs(); });
     barrier([&] { renderer.stream.reset(); });
     renderer.block.set_data_size(0);
@@ -223,6 +224,16 @@ void spectrum_panel::on_create(HWND window_of_message) {
 void spectrum_panel::on_destroy(HWND window_of_message) {
     KillTimer(window_of_message, ID_TIMER_SPECTRUM);
     barrier([&] { close_settings_dialogs(); });
+    renderer_free(renderer);
+}
+
+// The host dropped its last reference with the window still there: the window stays the
+// host's, but its messages go to DefWindowProcW alone and its timer stops, so nothing reaches
+// this panel after it is freed; the renderer's GDI objects go with the panel.
+void spectrum_panel::let_window_go() {
+    detach_panel_window(window, this);
+    KillTimer(window, ID_TIMER_SPECTRUM);
+    window = nullptr;
     renderer_free(renderer);
 }
 

@@ -84,6 +84,7 @@ private:
     void on_size(int32_t width, int32_t height);
     void on_paint(HWND window);
     void on_timer(HWND window, WPARAM timer_id);
+    void let_window_go();
 
     std::atomic<int32_t> ref_count_{0};
 };
