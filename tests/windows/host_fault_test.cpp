@@ -109,6 +109,12 @@ int timer_count(HWND window, UINT_PTR id) {
     return found == timer_messages.end() ? 0 : found->second;
 }
 
+// A visible parent for two panels wide enough to reach the column caps; made once.
+HWND wide_parent() {
+    static top_window* parent = new top_window(true, 1000, 240);
+    return parent->handle;
+}
+
 // Paints the client area in a colour no panel here shows, and leaves nothing to repaint.
 void wipe(HWND window) {
     RECT client;
@@ -119,6 +125,15 @@ void wipe(HWND window) {
     DeleteObject(brush);
     ReleaseDC(window, dc);
     ValidateRect(window, nullptr);
+}
+
+// The number of client pixels in which two windows differ (all of them when their sizes do).
+size_t differing_pixels(HWND shown, HWND want) {
+    const std::vector<uint32_t> a = window_client_pixels(shown), b = window_client_pixels(want);
+    if (a.size() != b.size()) return std::max<size_t>(a.size(), 1);
+    size_t count = 0;
+    for (size_t i = 0; i < a.size(); ++i) count += a[i] != b[i];
+    return count;
 }
 
 class HostFaultTest : public ::testing::Test {
@@ -232,4 +247,80 @@ TEST_F(HostFaultTest, PanelReleasedWithItsWindowAliveLeavesNothingThatReachesIt)
     EXPECT_TRUE(GetClassInfoExW(module, L"uie_vis_nelk", &found));
     other.destroy_window();
     EXPECT_FALSE(GetClassInfoExW(module, L"uie_vis_nelk", &found)) << "the class is unregistered";
+}
+
+// One failure of a call that makes what the panel needs to draw, and the panel draws again
+// without help: through its own timer and window messages alone it comes to show what a panel
+// that saw no failure shows beside it, with playback stopped (background and ticks), playing
+// (bars from the timer's fetches), at a new sample rate and stopped again.
+TEST_F(HostFaultTest, PanelDrawsAgainAfterACallFailedOnce) {
+    enum failure_point { at_creation, in_resize, in_new_layout_of_a_tick };
+    struct failure_case {
+        const char* what;
+        failure_plan& plan;
+        failure_point point;
+    };
+    const failure_case cases[] = {
+        {"SetTimer at the window's creation", set_timer_failures, at_creation},
+        {"CreateCompatibleDC at the window's creation", memory_dc_failures, at_creation},
+        {"CreateDIBSection in a resize", dib_failures, in_resize},
+        // No size change follows, and no spectrum: only the ticks can make the bitmap again.
+        {"CreateDIBSection in a tick's layout for a new rate", dib_failures, in_new_layout_of_a_tick},
+    };
+    scripted_vis_stream& stream = *component.player->stream;
+    auto fail_once_during = [&](const failure_case& c, failure_point point, const std::function<void()>& step) {
+        if (c.point != point) return step();
+        c.plan = {};
+        c.plan.left = 1;
+        step();
+        EXPECT_EQ(c.plan.made, 1) << "the call failed";
+        c.plan.left = 0;
+    };
+    double time = 1.0;
+    for (const failure_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        stream.time.reset();
+        stream.spectrum.sample_rate = 44100;
+        panel_interface& reference = new_panel();
+        panel_interface& failing = new_panel();
+        HWND reference_window = component.open_window(reference, wide_parent(), {10, 100, 900, 60});
+        ASSERT_NE(reference_window, nullptr);
+        HWND window = nullptr;
+        fail_once_during(c, at_creation, [&] { window = component.open_window(failing, wide_parent(), {10, 10, 900, 60}); });
+        ASSERT_NE(window, nullptr);
+        fail_once_during(c, in_resize, [&] { SetWindowPos(window, nullptr, 0, 0, 940, 70, SWP_NOZORDER | SWP_NOMOVE); });
+        SetWindowPos(reference_window, nullptr, 0, 0, 940, 70, SWP_NOZORDER | SWP_NOMOVE);
+        UpdateWindow(reference_window);
+        auto shows_the_reference = [&] { return differing_pixels(window, reference_window) == 0; };
+
+        wipe(window);
+        InvalidateRect(window, nullptr, FALSE);
+        EXPECT_TRUE(pump_until(shows_the_reference)) << differing_pixels(window, reference_window)
+                                                     << " pixels differ, stopped";
+
+        const std::vector<uint32_t> stopped = window_client_pixels(reference_window);
+        stream.time = time += 1.0;
+        tick(reference_window);
+        ASSERT_NE(window_client_pixels(reference_window), stopped) << "the reference shows bars";
+        EXPECT_TRUE(pump_until(shows_the_reference)) << differing_pixels(window, reference_window)
+                                                     << " pixels differ, playing";
+
+        // The reference lays out for the new rate before the failure is armed; the failing
+        // panel's timer fetches the same spectrum and lays out with the failing call.
+        // FFT size 256 at 8191 Hz: 62 bins in a zone, at most 744 columns, a narrower bitmap.
+        stream.spectrum.sample_rate = 8191;
+        stream.time = time += 1.0;
+        tick(reference_window);
+        fail_once_during(c, in_new_layout_of_a_tick,
+                         [&] { pump_until([&] { return c.plan.made == 1; }); });
+        EXPECT_TRUE(pump_until(shows_the_reference)) << differing_pixels(window, reference_window)
+                                                     << " pixels differ, new rate";
+        stream.time.reset();
+        tick(reference_window);
+        EXPECT_TRUE(pump_until(shows_the_reference)) << differing_pixels(window, reference_window)
+                                                     << " pixels differ, stopped after playing";
+
+        failing.destroy_window();
+        reference.destroy_window();
+    }
 }
