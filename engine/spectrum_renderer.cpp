@@ -180,6 +180,16 @@ void renderer_blit(const spectrum_renderer& r, gdi::dc target) {
     gdi::stretch_blit(target, r.dest_x, r.dest_y, r.width, r.height, r.memory_dc, r.bitmap_width, r.bitmap_height);
 }
 
+bool renderer_restore_surface(spectrum_renderer& r) {
+    const bool missing = !r.memory_dc || !layout_ready(r);
+    if (!r.memory_dc) {
+        r.memory_dc = gdi::create_memory_dc();
+        select_bitmap(r);
+    }
+    if (!layout_ready(r)) renderer_layout(r);
+    return missing;
+}
+
 void renderer_free(spectrum_renderer& r) {
     // The DC goes first, with the DIB still selected into it; the DIB can be deleted next.
     if (r.memory_dc) gdi::delete_dc(r.memory_dc);

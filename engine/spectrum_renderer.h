@@ -44,4 +44,8 @@ void renderer_layout(spectrum_renderer& renderer);
 bool renderer_fetch(spectrum_renderer& renderer, bool force);
 bool renderer_update(spectrum_renderer& renderer, bool force);
 void renderer_blit(const spectrum_renderer& renderer, gdi::dc target);
+// Makes again what a failed creation left out, for a renderer that init has set up: the
+// memory DC, and the bitmap and column map of the current layout. Answers whether anything
+// was missing; the caller then redraws with a forced update.
+bool renderer_restore_surface(spectrum_renderer& renderer);
 void renderer_free(spectrum_renderer& renderer);

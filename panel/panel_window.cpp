@@ -101,6 +101,12 @@ void unregister_panel_class_when_unused() {
         record.class_registered = !UnregisterClassW(record.class_name, instance());
 }
 
+void detach_panel_window(HWND window, const spectrum_panel* panel) {
+    if (bound_panel(window) != panel) return;
+    SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+    --panel_class_record.instance_count;
+}
+
 LRESULT CALLBACK panel_window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     // An exception barrier towards user32; the panel's handlers catch what they expect.
     try {

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+class spectrum_panel;
+
 // Only instance_count and class_registered change; every other field keeps the value it is
 // given with the record (transparent_background false, both forwarding flags true), and the
 // window procedure reads it from there.
@@ -29,5 +31,9 @@ bool register_panel_class();
 
 // Unregisters the class once no panel window is left.
 void unregister_panel_class_when_unused();
+
+// Unbinds `window` from `panel` while the window stays: its messages then go to
+// DefWindowProcW alone, and it no longer counts among the class's panel windows.
+void detach_panel_window(HWND window, const spectrum_panel* panel);
 
 LRESULT CALLBACK panel_window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);

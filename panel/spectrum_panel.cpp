@@ -27,6 +27,7 @@ spectrum_panel::spectrum_panel() { renderer_set_defaults(renderer); }
 
 spectrum_panel::~spectrum_panel() {
     // Whatever the teardown raises (a host object's release included) stays here.
+    if (window) barrier([&] { let_window_go(); });
     barrier([&] { close_settings_dialogs(); });
     barrier([&] { renderer.stream.reset(); });
     renderer.block.set_data_size(0);
@@ -200,7 +201,7 @@ LRESULT spectrum_panel::handle_message(HWND window_of_message, UINT message, WPA
     switch (message) {
     case WM_CREATE: on_create(window_of_message); break;
     case WM_DESTROY: on_destroy(window_of_message); break;
-    case WM_SIZE: on_size(LOWORD(lparam), HIWORD(lparam)); break;
+    case WM_SIZE: on_size(window_of_message, LOWORD(lparam), HIWORD(lparam)); break;
     case WM_PAINT: on_paint(window_of_message); break;
     case WM_ERASEBKGND: return 1;
     case WM_TIMER: on_timer(window_of_message, wparam); break;
@@ -217,20 +218,45 @@ void spectrum_panel::on_create(HWND window_of_message) {
         // No visualisation stream (lookup or opening failed): the memory DC and the first
         // bitmap are in place, and the panel shows the background and ticks.
     }
-    SetTimer(window_of_message, ID_TIMER_SPECTRUM, spectrum_timer_period_ms, nullptr);
+    timer_running_ = SetTimer(window_of_message, ID_TIMER_SPECTRUM, spectrum_timer_period_ms, nullptr) != 0;
+    window_live_ = true;
 }
 
 void spectrum_panel::on_destroy(HWND window_of_message) {
+    window_live_ = false;
+    timer_running_ = false;
     KillTimer(window_of_message, ID_TIMER_SPECTRUM);
     barrier([&] { close_settings_dialogs(); });
     renderer_free(renderer);
 }
 
-void spectrum_panel::on_size(int32_t width, int32_t height) {
+// A timer that SetTimer refused (no USER resources left) is asked for again.
+void spectrum_panel::keep_timer_running(HWND window_of_message) {
+    if (window_live_ && !timer_running_)
+        timer_running_ = SetTimer(window_of_message, ID_TIMER_SPECTRUM, spectrum_timer_period_ms, nullptr) != 0;
+}
+
+// The host dropped its last reference with the window still there: the window stays the
+// host's, but its messages go to DefWindowProcW alone and its timer stops, so nothing reaches
+// this panel after it is freed; the renderer's GDI objects go with the panel.
+void spectrum_panel::let_window_go() {
+    detach_panel_window(window, this);
+    KillTimer(window, ID_TIMER_SPECTRUM);
+    window = nullptr;
+    renderer_free(renderer);
+}
+
+void spectrum_panel::on_size(HWND window_of_message, int32_t width, int32_t height) {
     if (width < smallest_side) width = smallest_side;
     if (height < smallest_side) height = smallest_side;
+    keep_timer_running(window_of_message);
     try {
         renderer_resize(renderer, width, height);
+        // A memory DC or bitmap that could not be made (no GDI resources left) is tried again.
+        if (window_live_ && renderer_restore_surface(renderer)) {
+            renderer_update(renderer, true);
+            InvalidateRect(window_of_message, nullptr, FALSE);
+        }
     } catch (...) {
         // Out of memory for the new column map: the renderer draws nothing until a later
         // layout succeeds. Or the stream failed in the redraw: what it may have left in the
@@ -240,6 +266,7 @@ void spectrum_panel::on_size(int32_t width, int32_t height) {
 }
 
 void spectrum_panel::on_paint(HWND window_of_message) {
+    keep_timer_running(window_of_message);
     PAINTSTRUCT paint;
     HDC dc = BeginPaint(window_of_message, &paint);
     if (dc) renderer_blit(renderer, as_gdi(dc));
@@ -250,7 +277,9 @@ void spectrum_panel::on_timer(HWND window_of_message, WPARAM timer_id) {
     if (timer_id != ID_TIMER_SPECTRUM) return;
     bool changed = false;
     try {
-        changed = renderer_update(renderer, false);
+        // A memory DC or bitmap that could not be made is tried again, and drawn at once.
+        const bool restored = window_live_ && renderer_restore_surface(renderer);
+        changed = renderer_update(renderer, restored);
     } catch (...) {
         // The stream failed in this tick: keep the last frame; what it may have left in the
         // block is no spectrum.

@@ -81,9 +81,13 @@ private:
 
     void on_create(HWND window);
     void on_destroy(HWND window);
-    void on_size(int32_t width, int32_t height);
+    void on_size(HWND window, int32_t width, int32_t height);
     void on_paint(HWND window);
     void on_timer(HWND window, WPARAM timer_id);
+    void keep_timer_running(HWND window);
+    void let_window_go();
 
     std::atomic<int32_t> ref_count_{0};
+    bool window_live_ = false;    // from the end of WM_CREATE to WM_DESTROY
+    bool timer_running_ = false;  // SetTimer succeeded and the timer has not been killed
 };

@@ -252,6 +252,50 @@ TEST_F(RendererTest, FailedMemoryDcStillDrawsAndNeverBlitsFromNothing) {
     EXPECT_TRUE(recording_gdi::blits().empty());
 }
 
+// After init with the memory DC, the bitmap or both refused once, a restore makes what is
+// missing, with the bitmap selected into the DC as init would have left it, and the forced
+// update that follows draws. A complete renderer is left alone: no GDI call, answer false.
+TEST_F(RendererTest, RestoreMakesWhatAFailedCreationLeftOut) {
+    struct restore_case {
+        const char* what;
+        int failing_dcs, failing_dibs;
+    };
+    const restore_case cases[] = {
+        {"nothing failed", 0, 0}, {"memory DC", 1, 0}, {"bitmap", 0, 1}, {"both", 1, 1}};
+    double time = 1.0;
+    for (const restore_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        recording_gdi::fail_next_dcs(c.failing_dcs);
+        recording_gdi::fail_next_dibs(c.failing_dibs);
+        renderer_init(r);
+        const bool failed = c.failing_dcs + c.failing_dibs != 0;
+        recording_gdi::calls().clear();
+        const size_t dibs_before = recording_gdi::dibs_created();
+        EXPECT_EQ(renderer_restore_surface(r), failed);
+        if (!failed) {
+            EXPECT_EQ(recording_gdi::calls(), std::vector<std::string>{});
+        }
+        EXPECT_EQ(recording_gdi::dibs_created(), dibs_before + (c.failing_dibs ? 1 : 0));
+        ASSERT_TRUE(r.memory_dc);
+        ASSERT_TRUE(r.pixels);
+        EXPECT_EQ(recording_gdi::selected_in(r.memory_dc), r.dib);
+        EXPECT_EQ(std::vector<int32_t>({r.bitmap_width, r.bitmap_height}), (std::vector<int32_t>{256, 16}));
+        EXPECT_EQ(recording_gdi::live_dcs(), 1u);
+        EXPECT_EQ(recording_gdi::live_dibs(), 1u);
+        play(48000, time += 1.0);
+        EXPECT_TRUE(renderer_update(r, true));
+        EXPECT_TRUE(has_bars());
+        recording_gdi::calls().clear();
+        const size_t dibs_drawn = recording_gdi::dibs_created();
+        EXPECT_FALSE(renderer_restore_surface(r)) << "restored once is complete";
+        EXPECT_EQ(recording_gdi::calls(), std::vector<std::string>{});
+        EXPECT_EQ(recording_gdi::dibs_created(), dibs_drawn);
+        EXPECT_EQ(recording_gdi::live_dcs(), 1u);
+        renderer_free(r);
+        player->stream->time.reset();
+    }
+}
+
 TEST_F(RendererTest, BlitStretchesTheBitmapOverTheWindow) {
     renderer_init(r);
     renderer_resize(r, 640, 48);
