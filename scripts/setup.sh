@@ -6,6 +6,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ make pkg-config
   g++-mingw-w64-i686 mingw-w64-i686-dev
+  gcc-mingw-w64-i686-win32-runtime gcc-mingw-w64-i686-posix-runtime
   wine wine32:i386
   xvfb xauth x11-utils
   googletest libgtest-dev libbenchmark-dev libstb-dev
