@@ -11,7 +11,8 @@
 #include "engine/frame_draw_steps.h"
 
 #pragma GCC push_options
-#pragma GCC target("sse2,fpmath=sse")
+// Every SSE2 processor has the Pentium Pro's instructions too (CMOV among them).
+#pragma GCC target("arch=pentium4,tune=generic,fpmath=sse")
 
 #include <emmintrin.h>
 
