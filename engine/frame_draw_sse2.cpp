@@ -11,8 +11,12 @@
 #include "engine/frame_draw_steps.h"
 
 #pragma GCC push_options
+#if defined(__i386__)
 // Every SSE2 processor has the Pentium Pro's instructions too (CMOV among them).
 #pragma GCC target("arch=pentium4,tune=generic,fpmath=sse")
+#else
+#pragma GCC target("sse2,fpmath=sse")
+#endif
 
 #include <emmintrin.h>
 

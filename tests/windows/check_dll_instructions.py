@@ -172,14 +172,18 @@ chosen_code = {mmx_object: {"mmx"}, sse2_object: {"p6", "mmx", "sse", "sse2"}, f
 # 0; allowed in these functions alone, each reaching it only for an input it found non-zero:
 # (object's name ends with, function) -> count. Empty: nothing linked in uses it.
 tzcnt_allowed = {}
-# The whole unit reinitialised or reloaded: never.
+# The whole unit reinitialised or reloaded: never, but for runtime code that never runs in the
+# player: _fpreset (fninit) is linked in by mingw-w64's __mingw_TLScallback for its thread-attach
+# branch, which the DLL's TLS callback (__dyn_tls_init) never passes a thread attach to.
 reload = re.compile(r"^(fninit|finit|fxrstor|frstor|fnsave|fsave|fxsave|xrstor|xsave)")
+reload_allowed = {("fninit", "libmingw32_a-CRT_fp10.o)", "fpreset"): 1}
 
 listing = subprocess.run([objdump, "-d", "--no-show-raw-insn", dll], check=True, capture_output=True,
                          text=True).stdout
 failures = []
 chosen_counts = collections.Counter()
 tzcnt_counts = collections.Counter()
+reload_counts = collections.Counter()
 offending = collections.Counter()
 checked = 0
 for line in listing.splitlines():
@@ -202,6 +206,11 @@ for line in listing.splitlines():
     object_name = source.rsplit("/", 1)[-1]
     where = f"{address:#x} {mnemonic} {operands}  in {function}  [{object_name}]"
     if reload.match(mnemonic):
+        key = next((k for k in reload_allowed if k[0] == mnemonic and source.endswith(k[1]) and k[2] == function),
+                   None)
+        if key:
+            reload_counts[key] += 1
+            continue
         needed = "reloads the floating-point unit"
     else:
         needed = instruction_set(mnemonic, operands)
@@ -221,6 +230,9 @@ for line in listing.splitlines():
 for key, expected in tzcnt_allowed.items():
     if tzcnt_counts[key] != expected:
         failures.append(f"tzcnt in {key[1]}: {tzcnt_counts[key]} instructions where {expected} were checked")
+for key, expected in reload_allowed.items():
+    if reload_counts[key] != expected:
+        failures.append(f"{key[0]} in {key[2]}: {reload_counts[key]} instructions where {expected} were checked")
 for name in (mmx_object, sse2_object):
     print(f"{chosen_counts[name]} instructions of the chosen sets in {name}")
     if chosen_counts[name] == 0:
