@@ -103,6 +103,15 @@ void fill_listed_rows(const frame_target& target, pixel_value background, const 
     fill_background_rows(target, tallest, background);
 }
 
+void fill_rows_of_heights(const frame_target& target, pixel_value background) {
+    const uint32_t width = target.width;
+    const uint32_t* heights = target.bar_scratch + width;
+    uint32_t* next_ending = target.bar_scratch + 2 * size_t(width);
+    bar_ends ends(target.height);
+    for (uint32_t c = 0; c < width; ++c) ends.push(next_ending, c, c & 1, heights[c]);
+    fill_listed_rows(target, background, ends);
+}
+
 void fill_bar_rows(const frame_target& target, uint32_t height_flip, pixel_value background) {
     const uint32_t width = target.width;
     const uint32_t* row_pixels = target.bar_scratch;

@@ -11,7 +11,12 @@
 #include "engine/frame_draw_steps.h"
 
 #pragma GCC push_options
+#if defined(__i386__)
+// Every SSE2 processor has the Pentium Pro's instructions too (CMOV among them).
+#pragma GCC target("arch=pentium4,tune=generic,fpmath=sse")
+#else
 #pragma GCC target("sse2,fpmath=sse")
+#endif
 
 #include <emmintrin.h>
 
@@ -186,10 +191,24 @@ void make_bars(const frame_target& target, const frame_colors& colors, float lev
     }
 }
 
+// The rows from the bars. For bitmaps the row steps list, the heights are first made at most
+// the rows here, where that is a CMOV on each column (the shared code, built for processors
+// without CMOV, would branch on each).
+void fill_rows(const frame_target& target, pixel_value background) {
+    const uint32_t width = target.width, rows = target.height;
+    if (rows > frame_draw_steps::listed_rows) return frame_draw_steps::fill_bar_rows(target, top_bit, background);
+    uint32_t* heights = target.bar_scratch + width;
+    for (uint32_t c = 0; c < width; ++c) {
+        const uint32_t height = heights[c] ^ top_bit;
+        heights[c] = height < rows ? height : rows;
+    }
+    frame_draw_steps::fill_rows_of_heights(target, background);
+}
+
 void draw_bars(const frame_target& target, const spectrum_values& spectrum, const frame_colors& colors) {
     find_peaks(target, spectrum);
     make_bars(target, colors, level_scale_for_rows(target.height));
-    frame_draw_steps::fill_bar_rows(target, top_bit, to_pixel(colors.display_color));
+    fill_rows(target, to_pixel(colors.display_color));
 }
 }  // namespace
 

@@ -54,6 +54,10 @@ void fill_listed_rows(const frame_target& target, pixel_value background, const 
 // else compared pixel by pixel.
 void fill_bar_rows(const frame_target& target, uint32_t height_flip, pixel_value background);
 
+// For bitmaps of at most listed_rows rows, whose bar heights (the second bar scratch array)
+// are at most the rows: the rows as fill_bar_rows writes them.
+void fill_rows_of_heights(const frame_target& target, pixel_value background);
+
 // The whole frame: the bars through draw_bars when the spectrum fits and there are columns,
 // else background; then the tick marks.
 void draw_frame_with(void (*draw_bars)(const frame_target&, const spectrum_values&, const frame_colors&),

@@ -1,6 +1,9 @@
 // An MSVC-ABI host for foo_uie_vis_nelk.dll: loads the library as the player does, drives
 // every operation of what it hands out, plays every host object it calls, and raises MSVC
-// C++ exceptions from its config streams. Argument: the library's path.
+// C++ exceptions from its config streams. Arguments: the library's path, then optionally
+// --gcc-runtime-before=PATH or --gcc-runtime-after=PATH: a shared GCC runtime
+// (libgcc_s_dw2-1.dll) loaded into the process before or after the library, as any MinGW-built
+// module of the player brings it.
 #include "exception_crossing.h"
 #include "host_objects.h"
 #include "win32.h"
@@ -162,9 +165,20 @@ int export_name_count(HMODULE module) {
 
 // --- entry point ----------------------------------------------------------------------------
 
+// A shared GCC runtime of another module, with the libraries beside it that it imports.
+bool load_gcc_runtime(const char* path) {
+    return check(LoadLibraryExA(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH) != nullptr, "shared GCC runtime loads",
+                 "LoadLibraryExA(%s) failed, error %u", path, GetLastError());
+}
+
+const char* gcc_runtime_before = nullptr;
+const char* gcc_runtime_after = nullptr;
+
 bool test_entry(const char* path) {
+    if (gcc_runtime_before && !load_gcc_runtime(gcc_runtime_before)) return false;
     library = LoadLibraryA(path);
     if (!check(library != nullptr, "library loads", "LoadLibraryA(%s) failed, error %u", path, GetLastError())) return false;
+    if (gcc_runtime_after && !load_gcc_runtime(gcc_runtime_after)) return false;
     check(export_name_count(library) == 1, "library exports one name", "%d names", export_name_count(library));
     auto entry = reinterpret_cast<get_interface_function>(GetProcAddress(library, "foobar2000_get_interface"));
     if (!check(entry != nullptr, "foobar2000_get_interface is exported undecorated")) return false;
@@ -729,12 +743,69 @@ void test_window() {
     DestroyWindow(parent2);
 }
 
+// --- no visualisation service ----------------------------------------------------------------
+
+// A player without the visualisation service: the panel still makes its window and draws
+// the background, and opens no stream.
+void test_missing_service() {
+    panel_interface* panel = new_panel();
+    apply_test_style(panel, abort);
+    HWND parent = make_parent(0);
+    recording_panel_host host;
+    panel_host* host_slot = &host;
+    const window_position position = {0, 0, 256, 64};
+    // What a found service would show: bars of a spectrum of 1.0 at a new time.
+    stream.playing = true;
+    stream.moving = false;
+    stream.value = 1.0f;
+    stream.time += 1.0;
+    api.service_count = 0;
+    const int opened = service.open_calls, time_calls = stream.time_calls;
+    HWND window = nullptr;
+    const bool balanced = BALANCED(window = panel->create_or_move_window(parent, host_slot, position));
+    uint32_t bottom = 0;
+    if (window) {
+        ShowWindow(window, SW_SHOW);
+        pump(0);
+        SendMessageW(window, WM_TIMER, panel_timer_id, 0);
+        bottom = pixel_at(window, 90, 63);
+    }
+    check(balanced && window && service.open_calls == opened && stream.time_calls == time_calls && stream.refs == 0 &&
+              bottom == styled_background,
+          "no visualisation service: a window showing the background, no stream opened",
+          "window %p, %d opens, %d time calls, pixel %08x", window, service.open_calls - opened,
+          stream.time_calls - time_calls, bottom);
+    api.service_count = 1;
+    if (window) panel->destroy_window();
+    check(panel->release() == 0 && host.refs == 0, "no visualisation service: panel and host released");
+    DestroyWindow(parent);
+    stream.playing = false;
+}
+
+bool starts_with(const char* text, const char* head) {
+    while (*head)
+        if (*text++ != *head++) return false;
+    return true;
+}
+
 }  // namespace
 
 int host_main(int argc, const char* const* argv) {
     if (argc < 2) {
-        printf("usage: msvc_host <path of foo_uie_vis_nelk.dll>\n");
+        printf("usage: msvc_host <path of foo_uie_vis_nelk.dll> [--gcc-runtime-before=PATH | --gcc-runtime-after=PATH]\n");
         return 2;
+    }
+    for (int i = 2; i < argc; ++i) {
+        const char* before = "--gcc-runtime-before=";
+        const char* after = "--gcc-runtime-after=";
+        if (starts_with(argv[i], before)) {
+            gcc_runtime_before = argv[i] + strlen(before);
+        } else if (starts_with(argv[i], after)) {
+            gcc_runtime_after = argv[i] + strlen(after);
+        } else {
+            printf("unknown argument %s\n", argv[i]);
+            return 2;
+        }
     }
     const INITCOMMONCONTROLSEX controls = {sizeof(INITCOMMONCONTROLSEX), 0x4};  // ICC_BAR_CLASSES: the trackbar
     InitCommonControlsEx(&controls);
@@ -751,6 +822,7 @@ int host_main(int argc, const char* const* argv) {
             test_panel_identity();
             test_settings();
             test_window();
+            test_missing_service();
             const crossing_setup crossing = {library, client, panel_entry, version_entry, &service, &stream};
             test_host_raising(crossing);
             test_caller_catching(crossing);

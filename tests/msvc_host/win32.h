@@ -26,6 +26,8 @@ struct WNDCLASSEXW {
 struct INITCOMMONCONTROLSEX { uint32_t dwSize; uint32_t dwICC; };
 
 WINAPI_IMPORT HMODULE __stdcall LoadLibraryA(const char* name);
+WINAPI_IMPORT HMODULE __stdcall LoadLibraryExA(const char* name, void* file, uint32_t flags);
+constexpr uint32_t LOAD_WITH_ALTERED_SEARCH_PATH = 0x8;
 WINAPI_IMPORT void* __stdcall GetProcAddress(HMODULE module, const char* name);
 WINAPI_IMPORT int __stdcall FreeLibrary(HMODULE module);
 WINAPI_IMPORT HMODULE __stdcall GetModuleHandleW(const wchar_t* name);

@@ -15,6 +15,11 @@ struct processor_case {
 // Windows 2000 answers PF_XMMI64 with FALSE on every processor; Windows NT 4 does not save the
 // XMM registers, so answers PF_XMMI (and PF_XMMI64) with FALSE even where CPUID reports them.
 const processor_case cases[] = {
+    // Processors without CMOV, which every drawing but SSE2's runs on.
+    {"Pentium", {false, false, false, 0x000001BF}, frame_drawing::plain},
+    {"Pentium MMX", {true, false, false, 0x008001BF}, frame_drawing::mmx},
+    {"K6-2", {true, false, false, 0x008021BF}, frame_drawing::mmx},
+    {"VIA C3 (Ezra)", {true, false, false, 0x00803035}, frame_drawing::mmx},
     {"Pentium Pro", {false, false, false, 0x0000F9FF}, frame_drawing::plain},
     {"no CPUID", {false, false, false, 0}, frame_drawing::plain},
     {"Pentium II, system silent on MMX", {false, false, false, mmx}, frame_drawing::mmx},

@@ -1,21 +1,28 @@
 #!/usr/bin/env python3
 """Checks every instruction of the stripped DLL against the processors it runs on.
 
-An allowlist: outside the code chosen at run time, every instruction is one the Pentium Pro
-has (i686 integer instructions with cmov, and x87 with fcomi and fcmov). Each wider set is
-allowed only in the code chosen for it: MMX in the MMX frame drawing's object, SSE and SSE2 in
-the SSE2 drawing's object. Besides, no code changes or reloads the floating-point control state
-(fldcw, fninit, fnclex, ldmxcsr, fxrstor, frstor, fnsave, fldenv), and the few runtime
-exceptions below are named with the reason they hold. Prints each other instruction with the
-function it lies in (the nearest symbol of the link map at or before it) and its object.
+An allowlist: outside the code chosen at run time, every instruction is one the Pentium (P5,
+without MMX) has: the integer instructions up to cpuid, rdtsc and cmpxchg8b, and the x87 ones,
+with no CMOVcc, FCMOVcc, FCOMI(P), FUCOMI(P), RDPMC, multi-byte NOP, SYSENTER or FXSAVE. Each
+wider set is allowed only in the code chosen for it: MMX in the MMX frame drawing's object; MMX,
+SSE, SSE2 and the Pentium Pro's additions (CMOV and its kin) in the SSE2 drawing's object. The
+instructions that read or set the floating-point control state (fnstcw, fldcw, fnstenv, fldenv,
+fnclex, stmxcsr, ldmxcsr) lie only in the object whose name holds "fpu_state", which saves and
+restores the host's state around the DLL's own work; nothing anywhere reinitialises or reloads
+the whole unit (fninit, frstor, fxrstor). Prints each other instruction with the function it
+lies in (the nearest symbol of the link map at or before it) and its object, and the count of
+such instructions per object.
 usage: check_dll_instructions.py <objdump> <dll> <map> <MMX object> <SSE2 object>
 """
 import bisect
+import collections
 import re
 import subprocess
 import sys
 
 objdump, dll, map_path, mmx_object, sse2_object = sys.argv[1:6]
+# The one unit that reads and sets the control state.
+fpu_state_object = "fpu_state"
 
 # The map's input sections (" .text$name  0xADDRESS  0xSIZE  object", the name alone on its line
 # when it is long) and the symbols listed under them ("  0xADDRESS  name").
@@ -63,24 +70,26 @@ def function_at(address, section):
 
 # --- Instruction sets, by AT&T mnemonic as objdump prints it ---------------------------------
 conditions = r"n?(o|b|c|e|z|a|s|p|l|g|ae|be|ge|le|pe|po)"
-i686_integer = set("""
+pentium_integer = set("""
 aaa aad aam aas adc add and arpl bound bsf bsr bswap bt btc btr bts call lcall cbtw cwtl cwtd cltd
 clc cld cli cmc cmp cmps cmpsb cmpsw cmpsl cmpxchg cmpxchg8b cpuid daa das dec div enter hlt idiv
 imul in inc ins insb insw insl int int3 into iret jmp ljmp jecxz jcxz lahf lar lds lea leave les
 lfs lgs lods lodsb lodsw lodsl loop loope loopne lsl lss mov movs movsb movsw movsl movsbl movsbw
 movswl movzbl movzbw movzwl mul neg nop not or out outs outsb outsw outsl pop popa popf push pusha
-pushf rcl rcr rdtsc rdpmc ret lret rol ror sahf sal sar sbb scas scasb scasw scasl shl shld shr
+pushf rcl rcr rdtsc ret lret rol ror sahf sal sar sbb scas scasb scasw scasl shl shld shr
 shrd stc std sti stos stosb stosw stosl sub test ud2 xadd xchg xlat xor
 """.split())
-x87 = set("""
-f2xm1 fabs fadd faddp fbld fbstp fchs fclex fnclex fcmovb fcmove fcmovbe fcmovu fcmovnb fcmovne
-fcmovnbe fcmovnu fcom fcomp fcompp fcomi fcomip fucomi fucomip fcos fdecstp fdiv fdivp fdivr
-fdivrp ffree ffreep fiadd ficom ficomp fidiv fidivr fild fimul fincstp finit fninit fist fistp
-fisub fisubr fld fld1 fldcw fldenv fldl2e fldl2t fldlg2 fldln2 fldpi fldz fmul fmulp fnop fnsave
-fsave fnstcw fstcw fnstenv fstenv fnstsw fstsw fpatan fprem fprem1 fptan frndint frstor fscale
-fsin fsincos fsqrt fst fstp fsub fsubp fsubr fsubrp ftst fucom fucomp fucompp fwait wait fxam fxch
-fxtract fyl2x fyl2xp1
+pentium_x87 = set("""
+f2xm1 fabs fadd faddp fbld fbstp fchs fcom fcomp fcompp fcos fdecstp fdiv fdivp fdivr fdivrp ffree
+fiadd ficom ficomp fidiv fidivr fild fimul fincstp fist fistp fisub fisubr fld fld1 fldl2e fldl2t
+fldlg2 fldln2 fldpi fldz fmul fmulp fnop fpatan fprem fprem1 fptan frndint fscale fsin fsincos
+fsqrt fst fstp fsub fsubp fsubr fsubrp ftst fucom fucomp fucompp fwait wait fxam fxch fxtract fyl2x
+fyl2xp1 fnstsw fstsw
 """.split())
+# What the Pentium Pro added, which every SSE2 processor has.
+p6_x87 = set("fcmovb fcmove fcmovbe fcmovu fcmovnb fcmovne fcmovnbe fcmovnu fcomi fcomip fucomi fucomip".split())
+# Reading and setting the control state: the fpu_state unit's alone.
+control_state = set("fnstcw fstcw fldcw fnstenv fstenv fldenv fnclex fclex stmxcsr ldmxcsr".split())
 mmx = set("""
 emms movd movq packssdw packsswb packuswb paddb paddw paddd paddsb paddsw paddusb paddusw pand
 pandn pcmpeqb pcmpeqw pcmpeqd pcmpgtb pcmpgtw pcmpgtd pmaddwd pmulhw pmullw por pslld psllq psllw
@@ -91,7 +100,7 @@ sse_compares = {f"cmp{p}{kind}" for p in ("", "eq", "lt", "le", "unord", "neq", 
                 for kind in ("ps", "ss")}
 sse = set("""
 addps addss andnps andps comiss cvtpi2ps cvtps2pi cvtsi2ss cvtss2si cvttps2pi cvttss2si divps divss
-ldmxcsr stmxcsr maxps maxss minps minss movaps movhlps movhps movlhps movlps movmskps movss movups
+maxps maxss minps minss movaps movhlps movhps movlhps movlps movmskps movss movups
 mulps mulss orps rcpps rcpss rsqrtps rsqrtss shufps sqrtps sqrtss subps subss ucomiss unpckhps
 unpcklps xorps sfence prefetchnta prefetcht0 prefetcht1 prefetcht2 movntps movntq maskmovq pavgb
 pavgw pextrw pinsrw pmaxsw pmaxub pminsw pminub pmovmskb pmulhuw psadbw pshufw
@@ -113,12 +122,17 @@ def base_in(name, names, suffixes):
     return name in names or any(name.endswith(s) and name[: -len(s)] in names for s in suffixes)
 
 
-def instruction_set(mnemonic, operands, prefix):
-    """The set an instruction needs: "i686", "mmx", "sse", "sse2", or a name for anything else."""
+def instruction_set(mnemonic, operands):
+    """The set an instruction needs: "pentium", "p6", "control", "mmx", "sse", "sse2", or a name
+    for anything else."""
     if mnemonic == "pause":  # rep nop: a nop on processors before the Pentium 4
-        return "i686"
+        return "pentium"
     if mnemonic == "tzcnt":  # rep bsf: runs as bsf, whose result differs when the input is zero
         return "tzcnt"
+    if mnemonic.startswith("nop") and operands:  # 0F 1F: the Pentium Pro's multi-byte nop
+        return "multi-byte nop"
+    if mnemonic in control_state:
+        return "control"
     uses_xmm, uses_mm = "%xmm" in operands, re.search(r"%mm[0-7]", operands) is not None
     if "%ymm" in operands or "%zmm" in operands or "%k" in operands:
         return "avx"
@@ -136,48 +150,41 @@ def instruction_set(mnemonic, operands, prefix):
         if mnemonic in sse2:
             return "sse2"
         return f"beyond MMX ({mnemonic})"
-    if mnemonic in sse or mnemonic in sse2:  # fences, prefetches, movnti, ldmxcsr
+    if mnemonic in sse or mnemonic in sse2:  # fences, prefetches, movnti
         return "sse" if mnemonic in sse else "sse2"
-    if re.fullmatch(r"(j|set|cmov)" + conditions + r"[bwl]?", mnemonic):
-        return "i686"
-    if base_in(mnemonic, i686_integer, "bwl"):
-        return "i686"
-    if mnemonic.startswith("f") and base_in(mnemonic, x87, ("s", "l", "t", "ll", "q")):
-        return "i686"
+    if re.fullmatch(r"(j|set)" + conditions + r"[bwl]?", mnemonic):
+        return "pentium"
+    if re.fullmatch(r"cmov" + conditions + r"[bwl]?", mnemonic):
+        return "p6"
+    if base_in(mnemonic, pentium_integer, "bwl"):
+        return "pentium"
+    if mnemonic.startswith("f") and base_in(mnemonic, pentium_x87, ("s", "l", "t", "ll", "q")):
+        return "pentium"
+    if mnemonic in p6_x87:
+        return "p6"
     return mnemonic
 
 
-# The sets allowed beyond i686 in the code chosen at run time for them; everywhere else, i686.
-chosen_code = {mmx_object: {"mmx"}, sse2_object: {"sse", "sse2"}}
+# The sets allowed beyond the Pentium's, each in the objects chosen for it.
+chosen_code = {mmx_object: {"mmx"}, sse2_object: {"p6", "mmx", "sse", "sse2"}, fpu_state_object: {"control"}}
 
-# Runtime code with instructions outside i686, where their use is safe (and why):
-# - tzcnt (rep bsf) runs as bsf on processors without it, which differs only for an input of 0.
-#   __trailz_D2A reaches it only for a word its loop found non-zero. __d2b_D2A has two: one in
-#   its branch for a non-zero low word, on that word; the other, for a zero low word, on the high
-#   word's fraction with its hidden bit, zero only for a double of 0, which its callers (__dtoa,
-#   __strtod) answer before calling it.
-# - rdrand, rdseed: libstdc++'s random_device chooses them only after CPUID reports them.
-runtime_allowed = {
-    ("tzcnt", "lib32_libmingwex_a-gmisc.o)", "__trailz_D2A"): 1,
-    ("tzcnt", "lib32_libmingwex_a-misc.o)", "__d2b_D2A"): 2,
-    ("rdrand", "random.o)", ".text$_ZNSt12_GLOBAL__N_112__x86_rdrandEPv"): 1,
-    ("rdseed", "random.o)", ".text$_ZNSt12_GLOBAL__N_112__x86_rdseedEPv"): 2,
-    ("rdseed", "random.o)", ".text$_ZNSt12_GLOBAL__N_119__x86_rdseed_rdrandEPv"): 2,
-}
-
-# Runtime code that changes the control state but never runs while the player runs:
-# _fpreset (fninit) is called by the runtime's thread-attach branch, which the DLL's TLS
-# callbacks never pass a thread attach to, and by winpthreads' thread start, for threads the
-# DLL never starts; gdtoa saves and restores the word around formatting floats, which only the
-# demangler of the terminate handler can reach, as the process ends.
-control_allowed = ("libmingw32_a-CRT_fp10.o)", "libmingwex_a-gdtoa.o)")
-control = re.compile(r"^(fldcw|fninit|finit|fnclex|fclex|ldmxcsr|fxrstor|frstor|fnsave|fsave|fldenv)\b")
+# rep bsf (tzcnt) runs as bsf on processors without tzcnt, which differs only for an input of
+# 0; allowed in these functions alone, each reaching it only for an input it found non-zero:
+# (object's name ends with, function) -> count. Empty: nothing linked in uses it.
+tzcnt_allowed = {}
+# The whole unit reinitialised or reloaded: never, but for runtime code that never runs in the
+# player: _fpreset (fninit) is linked in by mingw-w64's __mingw_TLScallback for its thread-attach
+# branch, which the DLL's TLS callback (__dyn_tls_init) never passes a thread attach to.
+reload = re.compile(r"^(fninit|finit|fxrstor|frstor|fnsave|fsave|fxsave|xrstor|xsave)")
+reload_allowed = {("fninit", "libmingw32_a-CRT_fp10.o)", "fpreset"): 1}
 
 listing = subprocess.run([objdump, "-d", "--no-show-raw-insn", dll], check=True, capture_output=True,
                          text=True).stdout
-failures, notes = [], []
-chosen_counts = {name: 0 for name in chosen_code}
-runtime_counts = {key: 0 for key in runtime_allowed}
+failures = []
+chosen_counts = collections.Counter()
+tzcnt_counts = collections.Counter()
+reload_counts = collections.Counter()
+offending = collections.Counter()
 checked = 0
 for line in listing.splitlines():
     m = re.match(r"^\s*([0-9a-f]+):\s+(\S+)\s*(.*)$", line)
@@ -188,45 +195,54 @@ for line in listing.splitlines():
     if section is None or not section[2].startswith(".text"):
         continue  # data the linker placed beside the code (exception tables), or padding
     words = [m.group(2)] + m.group(3).split(None, 1)
-    prefix = ""
     while len(words) > 1 and words[0] in prefixes:
-        prefix = words.pop(0)
+        words.pop(0)
         if len(words) == 1:
             words = words[0].split(None, 1)
     mnemonic, operands = words[0], (words[1] if len(words) > 1 else "")
     checked += 1
     _, _, name, source = section
-    where = f"{address:#x} {mnemonic} {operands}  in {function_at(address, section)}  [{source.rsplit('/', 1)[-1]}]"
-    if control.match(mnemonic):
-        if source.endswith(control_allowed):
-            notes.append(f"control state, runtime never run in the player: {where}")
-        else:
-            failures.append(f"changes the control state: {where}")
+    function = function_at(address, section)
+    object_name = source.rsplit("/", 1)[-1]
+    where = f"{address:#x} {mnemonic} {operands}  in {function}  [{object_name}]"
+    if reload.match(mnemonic):
+        key = next((k for k in reload_allowed if k[0] == mnemonic and source.endswith(k[1]) and k[2] == function),
+                   None)
+        if key:
+            reload_counts[key] += 1
+            continue
+        needed = "reloads the floating-point unit"
+    else:
+        needed = instruction_set(mnemonic, operands)
+    if needed == "pentium":
         continue
-    needed = instruction_set(mnemonic, operands, prefix)
-    if needed == "i686":
-        continue
-    chosen = next((o for o in chosen_code if o in source and name == ".text"), None)
+    chosen = next((o for o in chosen_code if o in object_name and name.startswith(".text")), None)
     if chosen and needed in chosen_code[chosen]:
         chosen_counts[chosen] += 1
         continue
-    key = next((k for k in runtime_allowed if k[0] == needed and source.endswith(k[1])
-                and k[2] in (function_at(address, section), name)), None)
+    key = next((k for k in tzcnt_allowed if needed == "tzcnt" and source.endswith(k[0]) and k[1] == function), None)
     if key:
-        runtime_counts[key] += 1
+        tzcnt_counts[key] += 1
         continue
-    failures.append(f"{needed} outside the code chosen for it: {where}")
+    offending[object_name] += 1
+    failures.append(f"{needed}: {where}")
 
-for key, expected in runtime_allowed.items():
-    if runtime_counts[key] != expected:
-        failures.append(f"{key[0]} in {key[2]}: {runtime_counts[key]} instructions where {expected} were checked")
-for name, count in chosen_counts.items():
-    print(f"{count} instructions of the chosen sets in {name}")
-    if count == 0:
+for key, expected in tzcnt_allowed.items():
+    if tzcnt_counts[key] != expected:
+        failures.append(f"tzcnt in {key[1]}: {tzcnt_counts[key]} instructions where {expected} were checked")
+for key, expected in reload_allowed.items():
+    if reload_counts[key] != expected:
+        failures.append(f"{key[0]} in {key[2]}: {reload_counts[key]} instructions where {expected} were checked")
+for name in (mmx_object, sse2_object):
+    print(f"{chosen_counts[name]} instructions of the chosen sets in {name}")
+    if chosen_counts[name] == 0:
         failures.append(f"no instructions of the chosen set in {name}: is the map right?")
+print(f"{chosen_counts[fpu_state_object]} control-state instructions in the {fpu_state_object} unit")
 print(f"{checked} instructions checked")
-for note in notes:
-    print(note)
 for failure in failures:
     print(failure)
+if offending:
+    print(f"{sum(offending.values())} instructions the Pentium lacks outside the code chosen for them, per object:")
+    for object_name, count in sorted(offending.items(), key=lambda item: (-item[1], item[0])):
+        print(f"  {count:5d}  {object_name}")
 sys.exit(1 if failures else 0)
