@@ -173,6 +173,13 @@ runtime_allowed = {
 control_allowed = ("libmingw32_a-CRT_fp10.o)", "libmingwex_a-gdtoa.o)")
 control = re.compile(r"^(fldcw|fninit|finit|fnclex|fclex|ldmxcsr|fxrstor|frstor|fnsave|fsave|fldenv)\b")
 
+# The one unit that saves the host's floating-point state, loads the component's own and loads
+# the host's back (host/win32/fpu_state_win32.cpp) may read and load it; MXCSR's two only where
+# the system reports SSE, which it checks itself.
+fpu_state_object = "fpu_state"
+fpu_state_instructions = {"fldcw", "fnstcw", "fnstsw", "ldmxcsr", "stmxcsr", "fldenv", "fnstenv", "fnclex"}
+fpu_state_count = 0
+
 listing = subprocess.run([objdump, "-d", "--no-show-raw-insn", dll], check=True, capture_output=True,
                          text=True).stdout
 failures, notes = [], []
@@ -197,6 +204,9 @@ for line in listing.splitlines():
     checked += 1
     _, _, name, source = section
     where = f"{address:#x} {mnemonic} {operands}  in {function_at(address, section)}  [{source.rsplit('/', 1)[-1]}]"
+    if fpu_state_object in source.rsplit("/", 1)[-1] and mnemonic in fpu_state_instructions:
+        fpu_state_count += 1
+        continue
     if control.match(mnemonic):
         if source.endswith(control_allowed):
             notes.append(f"control state, runtime never run in the player: {where}")
@@ -224,6 +234,9 @@ for name, count in chosen_counts.items():
     print(f"{count} instructions of the chosen sets in {name}")
     if count == 0:
         failures.append(f"no instructions of the chosen set in {name}: is the map right?")
+print(f"{fpu_state_count} control-state instructions in the {fpu_state_object} object")
+if fpu_state_count == 0:
+    failures.append(f"no control-state instructions in the {fpu_state_object} object: is the map right?")
 print(f"{checked} instructions checked")
 for note in notes:
     print(note)
