@@ -4,7 +4,10 @@
 // masked with every flag set. In each, on each drawing: nothing raises, the frames and the
 // column layout are those drawn in this program's own state, the state reads back exactly as set
 // (control, status with its flags, MXCSR) after every call into the DLL, and every stand-in
-// host object and every message the DLL sends (seen by a hook of the thread's) finds it too.
+// host object and every message the DLL sends (seen by a hook of the thread's) finds it too;
+// also with the panel's own timer under this program's message loop, and around loading and
+// unloading the DLL. User32 passes over an exception in a window procedure it calls back while a
+// message hook is set, so exceptions are counted where they are raised.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -273,22 +276,23 @@ struct run_record {
     std::vector<std::vector<UINT>> channels;
 };
 
-class HostFpuStateTest : public ::testing::TestWithParam<std::tuple<named_state, drawing>> {
-protected:
-    static void SetUpTestSuite() {
+// The recorder, the message hook and the exception counter, for the whole program.
+bool observing_the_thread() {
+    static const bool installed = [] {
         INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_BAR_CLASSES};
         InitCommonControlsEx(&controls);
-        hook = SetWindowsHookExW(WH_CALLWNDPROC, message_seen, nullptr, GetCurrentThreadId());
-        AddVectoredExceptionHandler(1, exception_seen);
         current_host_code_hook = &recorder;
-    }
-    static void TearDownTestSuite() {
-        current_host_code_hook = nullptr;
-        UnhookWindowsHookEx(hook);
-    }
+        return SetWindowsHookExW(WH_CALLWNDPROC, message_seen, nullptr, GetCurrentThreadId()) != nullptr &&
+               AddVectoredExceptionHandler(1, exception_seen) != nullptr;
+    }();
+    return installed;
+}
+
+class HostFpuStateTest : public ::testing::TestWithParam<std::tuple<named_state, drawing>> {
+protected:
     void SetUp() override {
         ASSERT_TRUE(IsProcessorFeaturePresent(PF_XMMI64_INSTRUCTIONS_AVAILABLE));
-        ASSERT_NE(hook, nullptr);
+        ASSERT_TRUE(observing_the_thread());
         ASSERT_TRUE(component.loader->loaded());
         addresses = read_drawings(NELK_DLL_MAP);
         ASSERT_NE(addresses.image_base, 0u);
@@ -410,7 +414,6 @@ protected:
         return *records[int(d)];
     }
 
-    static inline HHOOK hook = nullptr;
     live_component component;
     drawing_addresses addresses;
 };
@@ -448,9 +451,92 @@ TEST_P(HostFpuStateTest, EveryCallLeavesTheHostsStateAndDrawsAsInOurOwn) {
     EXPECT_GT(messages, 100u);
 }
 
+TEST_P(HostFpuStateTest, ThePanelsOwnTimerDrawsInTheHostsState) {
+    const auto& [named, d] = GetParam();
+    const fpu_state expected = as_held(named.state);
+    scripted_vis_stream& stream = *component.player->stream;
+    counted_ptr<panel_interface> panel = component.loader->create_panel();
+    auto* own = static_cast<spectrum_panel*>(panel.get());
+    HWND window = component.open_window(*panel, shared_parent(), {0, 0, 400, 70});
+    ASSERT_NE(window, nullptr);
+    own->renderer.draw_frame = drawer_of(d);
+    stream.spectrum.sample_rate = 44100;
+    stream.spectrum.channels = 2;
+    stream.spectrum.value = [](uint32_t bin, uint32_t channel) {
+        const uint32_t n = bin * 5 + channel;
+        if (n % 9 == 0) return special_values[n / 9 % std::size(special_values)];
+        return float((bin * 37 + channel * 11) % 29) / 16.0f;
+    };
+    // Times the host's code moves on to between the timer's ticks; a NaN and infinities among them.
+    std::vector<double> times;
+    for (int i = 0; i < 12; ++i) times.push_back(1.0 + 0.25 * i);
+    times[4] = std::numeric_limits<double>::quiet_NaN();
+    times[6] = std::numeric_limits<double>::infinity();
+    times[8] = -std::numeric_limits<double>::infinity();
+    stream.time = times[0];
+    stream.times_asked.clear();
+
+    recorder.take();
+    const LONG exceptions_before = floating_point_exceptions;
+    size_t next = 1;
+    const DWORD start = GetTickCount();
+    const fpu_state left = run_in_state(named.state, [&] {
+        // The host's message loop, until the timer has drawn every time (or a generous deadline).
+        while (stream.times_asked.size() < times.size() && GetTickCount() - start < 30000) {
+            MSG message;
+            if (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+            else MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_ALLINPUT);
+            if (stream.times_asked.size() == next && next < times.size()) {
+                host_code scope("moving the time");
+                stream.time = times[next++];
+            }
+        }
+    });
+    const std::vector<state_recorder::seen> calls = recorder.take();
+    EXPECT_EQ(stream.times_asked.size(), times.size()) << "spectra the timer fetched";
+    EXPECT_EQ(floating_point_exceptions, exceptions_before) << "floating-point exceptions raised";
+    EXPECT_EQ(describe(left), describe(expected)) << "after the message loop";
+    size_t spectra = 0;
+    for (const state_recorder::seen& call : calls) {
+        if (call.operation == "moving the time") continue;
+        EXPECT_EQ(describe(call.state), describe(expected)) << "in " << call.operation;
+        spectra += call.operation == "get_spectrum";
+    }
+    EXPECT_EQ(spectra, times.size());
+
+    // The last frame as our own state draws it.
+    const frame_seen drawn = frame_of(*own);
+    stream.time = 100.0;
+    tick(window);
+    EXPECT_TRUE(frame_of(*own) == drawn) << "the timer's last frame";
+    panel->destroy_window();
+}
+
+class HostFpuStateLoadingTest : public ::testing::TestWithParam<named_state> {};
+
+TEST_P(HostFpuStateLoadingTest, LoadingAndUnloadingLeaveTheHostsState) {
+    ASSERT_TRUE(observing_the_thread());
+    const named_state& named = GetParam();
+    const fpu_state expected = as_held(named.state);
+    recorder.take();
+    const LONG exceptions_before = floating_point_exceptions;
+    std::unique_ptr<live_component> loaded;
+    fpu_state left = run_in_state(named.state, [&] { loaded = std::make_unique<live_component>(); });
+    EXPECT_EQ(describe(left), describe(expected)) << "after loading";
+    ASSERT_TRUE(loaded->loader->loaded());
+    left = run_in_state(named.state, [&] { loaded.reset(); });
+    EXPECT_EQ(describe(left), describe(expected)) << "after unloading";
+    EXPECT_EQ(floating_point_exceptions, exceptions_before) << "floating-point exceptions raised";
+    for (const state_recorder::seen& call : recorder.take())
+        EXPECT_EQ(describe(call.state), describe(expected)) << "in " << call.operation;
+}
+
 INSTANTIATE_TEST_SUITE_P(States, HostFpuStateTest,
                          ::testing::Combine(::testing::ValuesIn(every_state()),
                                             ::testing::Values(drawing::plain, drawing::mmx, drawing::sse2)),
                          [](const auto& info) {
                              return std::string(std::get<0>(info.param).name) + drawing_name(std::get<1>(info.param));
                          });
+
+INSTANTIATE_TEST_SUITE_P(States, HostFpuStateLoadingTest, ::testing::ValuesIn(every_state()),
+                         [](const auto& info) { return std::string(info.param.name); });
