@@ -2,6 +2,7 @@
 // every operation of what it hands out, plays every host object it calls, and raises MSVC
 // C++ exceptions from its config streams. Argument: the library's path.
 #include "exception_crossing.h"
+#include "fpu_state_test.h"
 #include "host_objects.h"
 #include "win32.h"
 #include "test_panel.h"
@@ -754,6 +755,7 @@ int host_main(int argc, const char* const* argv) {
             const crossing_setup crossing = {library, client, panel_entry, version_entry, &service, &stream};
             test_host_raising(crossing);
             test_caller_catching(crossing);
+            test_fpu_states(crossing);
         }
     }
     printf("%d checks passed, %d failed\n", checks_passed(), checks_failed());
