@@ -4,8 +4,9 @@
 An allowlist: outside the code chosen at run time, every instruction is one the Pentium Pro
 has (i686 integer instructions with cmov, and x87 with fcomi and fcmov). Each wider set is
 allowed only in the code chosen for it: MMX in the MMX frame drawing's object, SSE and SSE2 in
-the SSE2 drawing's object. Besides, no code changes or reloads the floating-point control state
-(fldcw, fninit, fnclex, ldmxcsr, fxrstor, frstor, fnsave, fldenv), and the few runtime
+the SSE2 drawing's object. Besides, no code but the fpu_state object (which saves the host's
+floating-point state and loads it back) changes or reloads that state (fldcw, fninit, fnclex,
+ldmxcsr, fxrstor, frstor, fnsave, fldenv), and the few runtime
 exceptions below are named with the reason they hold. Prints each other instruction with the
 function it lies in (the nearest symbol of the link map at or before it) and its object.
 usage: check_dll_instructions.py <objdump> <dll> <map> <MMX object> <SSE2 object>
