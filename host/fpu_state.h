@@ -8,9 +8,9 @@
 // both units), flags set. An unmasked exception in the component's arithmetic would end the
 // process, and a state the host did not set would change the host's results. So:
 // - `own_fpu_state`, part of every barrier, saves the host's whole state when control enters the
-//   component (x87 environment with its status word and flags, and MXCSR where the system saves
-//   XMM registers) and loads the component's own: every exception masked, no flag set, rounding
-//   to nearest, no flushing. It loads the host's again, exactly, on every way out.
+//   component (x87 control and status words, the flags included, and MXCSR where the system
+//   saves XMM registers) and loads the component's own: every exception masked, rounding to
+//   nearest, no flushing. It loads the host's again, exactly, on every way out.
 // - `host_fpu_state` (`with_host_fpu_state`) gives the host's state back for a call out of the
 //   component (host objects through host_call, user32 calls that send messages or run hooks, a
 //   raise to the host), takes the state the call leaves as the host's and loads the component's
@@ -30,7 +30,8 @@ public:
 
     // The host's state, as control entered or as the last call out left it.
     struct saved_state {
-        uint16_t x87_environment[14];  // fnstenv's 28 bytes: control, status, tags, last instruction
+        uint16_t x87_control;
+        uint16_t x87_status;  // its flags, condition codes and stack top
         uint32_t mxcsr;
     };
 

@@ -336,9 +336,10 @@ protected:
             ShowWindow(window, SW_SHOW);
             UpdateWindow(window);
         });
-        const double times[] = {1.0, 1.25, std::numeric_limits<double>::quiet_NaN(), 2.5,
-                                std::numeric_limits<double>::infinity(), 3.0, -std::numeric_limits<double>::infinity(),
-                                3.5};
+        // No playback time after a NaN one: the last time, NaN, is compared with 0.
+        const std::optional<double> times[] = {1.0, 1.25, std::numeric_limits<double>::quiet_NaN(), std::nullopt, 2.5,
+                                               std::numeric_limits<double>::infinity(), 3.0,
+                                               -std::numeric_limits<double>::infinity()};
         for (int frame = 0; frame < 24; ++frame) {
             stream.time = times[frame % std::size(times)];
             // A new rate lays the columns out anew for the next spectrum, which is drawn.
