@@ -4,6 +4,7 @@
 
 #include "dialog/color_convert.h"
 #include "dialog/dialog_ids.h"
+#include "host/fpu_state.h"
 
 namespace {
 constexpr int trackbar_offset = IDC_TRACK_RED - IDC_EDIT_RED;  // 6
@@ -19,10 +20,20 @@ void set_user_data(HWND dialog, int id, LONG_PTR value) {
     if (HWND control = GetDlgItem(dialog, id)) SetWindowLongPtrW(control, GWLP_USERDATA, value);
 }
 
-LRESULT trackbar_position(HWND dialog, int id) { return SendDlgItemMessageW(dialog, id, TBM_GETPOS, 0, 0); }
+// Messages to the controls run their procedures, and the hooks of the thread: outside the
+// component's floating-point state.
+LRESULT send_item_message(HWND dialog, int id, UINT message, WPARAM wparam, LPARAM lparam) {
+    return with_host_fpu_state([&] { return SendDlgItemMessageW(dialog, id, message, wparam, lparam); });
+}
+
+void set_item_number(HWND dialog, int id, UINT value) {
+    with_host_fpu_state([&] { SetDlgItemInt(dialog, id, value, FALSE); });
+}
+
+LRESULT trackbar_position(HWND dialog, int id) { return send_item_message(dialog, id, TBM_GETPOS, 0, 0); }
 
 void set_trackbar_position(HWND dialog, int id, LPARAM position) {
-    SendDlgItemMessageW(dialog, id, TBM_SETPOS, TRUE, position);
+    send_item_message(dialog, id, TBM_SETPOS, TRUE, position);
 }
 
 void invalidate_control(HWND dialog, int id) {
@@ -41,11 +52,11 @@ void fill_item(const DRAWITEMSTRUCT& item, color_value color) {
 void on_init_dialog(HWND dialog) {
     for (int id = IDC_TRACK_RED; id <= IDC_TRACK_BRIGHTNESS; ++id) {
         const int maximum = id == IDC_TRACK_HUE ? 359 : 255;
-        SendDlgItemMessageW(dialog, id, TBM_SETRANGE, FALSE, MAKELPARAM(0, maximum));
-        SendDlgItemMessageW(dialog, id, TBM_SETPAGESIZE, 0, channel_page_size);
+        send_item_message(dialog, id, TBM_SETRANGE, FALSE, MAKELPARAM(0, maximum));
+        send_item_message(dialog, id, TBM_SETPAGESIZE, 0, channel_page_size);
     }
     for (int id = IDC_EDIT_RED; id <= IDC_EDIT_BRIGHTNESS; ++id)
-        SendDlgItemMessageW(dialog, id, EM_LIMITTEXT, edit_text_limit, 0);
+        send_item_message(dialog, id, EM_LIMITTEXT, edit_text_limit, 0);
     set_user_data(dialog, IDC_EDIT_RED, 0);
 }
 
@@ -53,7 +64,7 @@ void on_init_dialog(HWND dialog) {
 void on_channel_edit_changed(HWND dialog, int id) {
     HWND edit = GetDlgItem(dialog, id);
     if (!edit || GetFocus() != edit) return;
-    const UINT value = GetDlgItemInt(dialog, id, nullptr, FALSE);
+    const UINT value = with_host_fpu_state([&] { return GetDlgItemInt(dialog, id, nullptr, FALSE); });
     set_trackbar_position(dialog, id + trackbar_offset, static_cast<LPARAM>(value));
     sync_channels(dialog, id < IDC_EDIT_HUE, true);
 }
@@ -70,8 +81,8 @@ void on_hscroll(HWND dialog, UINT request, HWND trackbar) {
     if (!trackbar) return;
     const int id = GetDlgCtrlID(trackbar);
     if (!is_channel_trackbar(id) || GetDlgItem(dialog, id) != trackbar) return;
-    const UINT position = static_cast<UINT>(SendMessageW(trackbar, TBM_GETPOS, 0, 0));
-    SetDlgItemInt(dialog, id - trackbar_offset, position, FALSE);
+    const UINT position = static_cast<UINT>(with_host_fpu_state([&] { return SendMessageW(trackbar, TBM_GETPOS, 0, 0); }));
+    set_item_number(dialog, id - trackbar_offset, position);
     sync_channels(dialog, id < IDC_TRACK_HUE, true);
 }
 
@@ -113,7 +124,7 @@ void set_channel_controls(HWND dialog, bool rgb_side, uint16_t first, uint8_t se
     const int base = rgb_side ? IDC_EDIT_RED : IDC_EDIT_HUE;
     const UINT values[] = {first, second, third};
     for (int i = 0; i < 3; ++i) set_trackbar_position(dialog, base + trackbar_offset + i, values[i]);
-    for (int i = 0; i < 3; ++i) SetDlgItemInt(dialog, base + i, values[i], FALSE);
+    for (int i = 0; i < 3; ++i) set_item_number(dialog, base + i, values[i]);
 }
 
 void sync_channels(HWND dialog, bool from_rgb, bool notify) {

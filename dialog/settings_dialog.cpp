@@ -10,6 +10,7 @@
 #include "dialog/settings_dialog_proc.h"
 #include "dialog/settings_panel_api.h"
 #include "host/barrier.h"
+#include "host/fpu_state.h"
 #include "host/module_state.h"
 
 namespace {
@@ -29,25 +30,29 @@ INT_PTR on_init_dialog(HWND dialog, void* panel) {
     const panel_settings settings = panel_api->current_settings(panel);
     set_swatch_color(dialog, swatch_display, settings.display_color);
     set_swatch_color(dialog, swatch_max, settings.max_color);
-    for (const wchar_t* name : {L"None", L"Sunken", L"Grey"})
-        SendDlgItemMessageW(dialog, IDC_FRAME_STYLE, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
-    SendDlgItemMessageW(dialog, IDC_FRAME_STYLE, CB_SETCURSEL, static_cast<WPARAM>(settings.frame_style), 0);
-    SendDlgItemMessageW(dialog, IDC_SHOW_TICKS, BM_SETCHECK, settings.show_ticks, 0);
+    with_host_fpu_state([&] {
+        for (const wchar_t* name : {L"None", L"Sunken", L"Grey"})
+            SendDlgItemMessageW(dialog, IDC_FRAME_STYLE, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
+        SendDlgItemMessageW(dialog, IDC_FRAME_STYLE, CB_SETCURSEL, static_cast<WPARAM>(settings.frame_style), 0);
+        SendDlgItemMessageW(dialog, IDC_SHOW_TICKS, BM_SETCHECK, settings.show_ticks, 0);
+    });
     return TRUE;
 }
 
 void on_frame_style_selected(void* panel, HWND combo) {
-    panel_api->apply_frame_style(panel, static_cast<int32_t>(SendMessageW(combo, CB_GETCURSEL, 0, 0)));
+    const LRESULT selected = with_host_fpu_state([&] { return SendMessageW(combo, CB_GETCURSEL, 0, 0); });
+    panel_api->apply_frame_style(panel, static_cast<int32_t>(selected));
 }
 
 void on_ticks_clicked(void* panel, HWND check_box) {
-    panel_api->apply_show_ticks(panel, SendMessageW(check_box, BM_GETCHECK, 0, 0) != 0 ? 1 : 0);
+    const LRESULT checked = with_host_fpu_state([&] { return SendMessageW(check_box, BM_GETCHECK, 0, 0); });
+    panel_api->apply_show_ticks(panel, checked != 0 ? 1 : 0);
 }
 
 // `lparam` is the control that sends the command, or the colour of ID_COLOR_CHANGED.
 void on_command(HWND dialog, int id, UINT code, LPARAM lparam) {
     if (id == IDOK || id == IDCANCEL) {
-        DestroyWindow(dialog);
+        with_host_fpu_state([&] { DestroyWindow(dialog); });
         return;
     }
     void* panel = linked_panel(dialog);
@@ -107,12 +112,14 @@ void apply_swatch_color(void* panel, int index, color_value color) {
 }
 
 void open_settings_dialog(void* panel, HWND owner) {
-    HWND dialog = CreateDialogParamW(static_cast<HINSTANCE>(module_instance()), MAKEINTRESOURCEW(IDD_SETTINGS_DIALOG),
-                                     owner, settings_dialog_proc, reinterpret_cast<LPARAM>(panel));
-    if (dialog) ShowWindow(dialog, SW_SHOW);
+    with_host_fpu_state([&] {
+        HWND dialog = CreateDialogParamW(static_cast<HINSTANCE>(module_instance()), MAKEINTRESOURCEW(IDD_SETTINGS_DIALOG),
+                                         owner, settings_dialog_proc, reinterpret_cast<LPARAM>(panel));
+        if (dialog) ShowWindow(dialog, SW_SHOW);
+    });
 }
 
 void close_settings_dialog(HWND dialog) {
     SetWindowLongPtrW(dialog, GWLP_USERDATA, 0);
-    DestroyWindow(dialog);
+    with_host_fpu_state([&] { DestroyWindow(dialog); });
 }

@@ -5,6 +5,16 @@
 #include "host/service_lookup.h"
 
 namespace {
+// The playback time goes back to the host as it came, in the host's floating-point state
+// (host/fpu_state.h): copied in integer registers, since an x87 load and store of it would
+// trap on a denormal or a signalling NaN where the host unmasked those exceptions.
+#ifdef __i386__
+[[gnu::target("general-regs-only"), gnu::noipa]]
+#endif
+bool fetch_spectrum(vis_stream& stream, audio_block& block, const double& time, uint32_t fft_size) {
+    return stream.get_spectrum(block, time, fft_size);
+}
+
 constexpr int32_t first_width = 256;
 constexpr int32_t first_height = 16;
 constexpr uint32_t default_layout_rate = 48000;
@@ -148,7 +158,7 @@ bool renderer_fetch(spectrum_renderer& r, bool force) {
                 return true;
             }
         } else if (time != r.last_time &&
-                   host_call([&] { return stream.get_spectrum(r.block, time, r.fft_size); })) {
+                   host_call([&] { return fetch_spectrum(stream, r.block, time, r.fft_size); })) {
             r.last_time = time;
             const uint32_t rate = r.block.sample_rate();
             if (rate < min_usable_rate) {

@@ -9,13 +9,16 @@
 // Natively it is a plain std::bad_alloc.
 #include <new>
 
+#include "host/fpu_state.h"
+
 [[noreturn]] void raise_bad_alloc_to_caller();
 
 // The barrier of an operation that answers memory exhaustion with bad_alloc to its caller:
 // every exception of `body` ends here, and bad_alloc is raised again in the caller's form
-// after the catch block is over.
+// after the catch block is over, in the host's floating-point state.
 template <class Body>
 void barrier_raising_bad_alloc(Body&& body) {
+    own_fpu_state fpu_state;
     bool out_of_memory = false;
     try {
         body();

@@ -8,7 +8,8 @@
 // at its call site, so that the barriers of the component decide
 // as for any exception of ours. Every other exception, C++ of another type or plain SEH, passes
 // untouched. g++ exceptions (a host built with g++) arrive at the call site as they were raised.
-// Natively the call is simply made.
+// The host runs in its own floating-point state (host/fpu_state.h). Natively the call is simply
+// made.
 //
 // The callable must hold nothing that needs destroying while the host runs: when the host
 // raises in its own form, the frames between the SEH frame and the host are left without

@@ -1,5 +1,6 @@
 #include "panel/panel_window.h"
 
+#include "host/fpu_state.h"
 #include "host/module_state.h"
 #include "panel/spectrum_panel.h"
 
@@ -26,7 +27,7 @@ spectrum_panel* bound_panel(HWND window) {
 
 void forward_to_children(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
-        SendMessageW(child, message, wparam, lparam);
+        with_host_fpu_state([&] { SendMessageW(child, message, wparam, lparam); });
 }
 
 // Lets the parent paint the background under a transparent panel window.
@@ -36,9 +37,13 @@ LRESULT erase_through_parent(HWND window, HDC dc) {
     MapWindowPoints(window, parent, &origin, 1);
     POINT old_origin;
     OffsetWindowOrgEx(dc, origin.x, origin.y, &old_origin);
-    SendMessageW(parent, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
+    with_host_fpu_state([&] { SendMessageW(parent, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0); });
     SetWindowOrgEx(dc, old_origin.x, old_origin.y, nullptr);
     return 1;
+}
+
+LRESULT default_processing(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    return with_host_fpu_state([&] { return DefWindowProcW(window, message, wparam, lparam); });
 }
 
 LRESULT dispatch(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -48,13 +53,13 @@ LRESULT dispatch(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
         const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lparam);
         panel = create->lpCreateParams ? *static_cast<spectrum_panel* const*>(create->lpCreateParams) : nullptr;
         SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(panel));
-        if (!panel) return DefWindowProcW(window, message, wparam, lparam);
+        if (!panel) return default_processing(window, message, wparam, lparam);
         ++record.instance_count;
         panel->window = window;
     } else {
         panel = bound_panel(window);
         if (message == WM_NCDESTROY) {
-            if (!panel) return DefWindowProcW(window, message, wparam, lparam);
+            if (!panel) return default_processing(window, message, wparam, lparam);
             --record.instance_count;
             panel->window = nullptr;
         }
@@ -66,12 +71,12 @@ LRESULT dispatch(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
             RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
     }
     if (message == WM_WININICHANGE || message == WM_SYSCOLORCHANGE) {
-        if (!panel) return DefWindowProcW(window, message, wparam, lparam);
+        if (!panel) return default_processing(window, message, wparam, lparam);
         const bool forward =
             message == WM_WININICHANGE ? record.forward_wininichange : record.forward_syscolorchange;
         if (forward) forward_to_children(window, message, wparam, lparam);
     }
-    if (!panel) return DefWindowProcW(window, message, wparam, lparam);
+    if (!panel) return default_processing(window, message, wparam, lparam);
     return panel->handle_message(window, message, wparam, lparam);
 }
 }  // namespace
@@ -109,9 +114,10 @@ void detach_panel_window(HWND window, const spectrum_panel* panel) {
 
 LRESULT CALLBACK panel_window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     // An exception barrier towards user32; the panel's handlers catch what they expect.
+    own_fpu_state fpu_state;
     try {
         return dispatch(window, message, wparam, lparam);
     } catch (...) {
-        return DefWindowProcW(window, message, wparam, lparam);
+        return default_processing(window, message, wparam, lparam);
     }
 }

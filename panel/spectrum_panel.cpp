@@ -7,6 +7,7 @@
 
 #include "host/barrier.h"
 #include "host/caller_bad_alloc.h"
+#include "host/fpu_state.h"
 #include "host/give_text.h"
 #include "host/host_call.h"
 #include "host/module_state.h"
@@ -121,9 +122,11 @@ void spectrum_panel::create_panel_window(HWND parent, const window_position& pos
     register_panel_class();
     const panel_window_class& record = shared_panel_class();
     spectrum_panel* creation_record[2] = {this, nullptr};
-    HWND created = CreateWindowExW(record.window_ex_style, record.class_name, record.window_title, record.window_style,
-                                   position.x, position.y, position.width, position.height, parent, nullptr,
-                                   static_cast<HINSTANCE>(module_instance()), creation_record);
+    HWND created = with_host_fpu_state([&] {
+        return CreateWindowExW(record.window_ex_style, record.class_name, record.window_title, record.window_style,
+                               position.x, position.y, position.width, position.height, parent, nullptr,
+                               static_cast<HINSTANCE>(module_instance()), creation_record);
+    });
     window = created;
 }
 
@@ -135,8 +138,10 @@ window_handle spectrum_panel::create_or_move_window(window_handle parent, const 
             create_panel_window(parent, position);
             return window;
         }
-        ShowWindow(window, SW_HIDE);
-        SetParent(window, parent);
+        with_host_fpu_state([&] {
+            ShowWindow(window, SW_HIDE);
+            SetParent(window, parent);
+        });
         // The old host failing to let go does not stop the move: the window has its new parent.
         if (host) {
             panel_host& old_host = *host;
@@ -146,14 +151,16 @@ window_handle spectrum_panel::create_or_move_window(window_handle parent, const 
             }
         }
         replace_host(new_host);
-        SetWindowPos(window, nullptr, position.x, position.y, position.width, position.height, SWP_NOZORDER);
+        with_host_fpu_state([&] {
+            SetWindowPos(window, nullptr, position.x, position.y, position.width, position.height, SWP_NOZORDER);
+        });
         return window;
     });
 }
 
 void spectrum_panel::destroy_window() {
     barrier([&] {
-        if (window) DestroyWindow(window);
+        if (window) with_host_fpu_state([&] { DestroyWindow(window); });
         unregister_panel_class_when_unused();
         host.reset();
     });
@@ -164,7 +171,9 @@ window_handle spectrum_panel::get_window() { return window; }
 size_bounds* spectrum_panel::get_size_bounds(size_bounds* result) {
     MINMAXINFO info = {};
     info.ptMaxTrackSize = {0x7FFFFFFF, 0x7FFFFFFF};
-    barrier([&] { SendMessageW(window, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info)); });
+    barrier([&] {
+        with_host_fpu_state([&] { SendMessageW(window, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info)); });
+    });
     *result = {info.ptMinTrackSize.y, info.ptMaxTrackSize.y, info.ptMinTrackSize.x, info.ptMaxTrackSize.x};
     return result;
 }
@@ -175,8 +184,10 @@ void spectrum_panel::apply_frame_style(int32_t style) {
     DWORD ex_style = DWORD(GetWindowLongW(window, GWL_EXSTYLE)) & ~edge_styles;
     if (style == frame_sunken) ex_style |= WS_EX_CLIENTEDGE;
     else if (style == frame_grey) ex_style |= WS_EX_STATICEDGE;
-    SetWindowLongW(window, GWL_EXSTYLE, LONG(ex_style));
-    SetWindowPos(window, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_FRAMECHANGED);
+    with_host_fpu_state([&] {
+        SetWindowLongW(window, GWL_EXSTYLE, LONG(ex_style));
+        SetWindowPos(window, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_FRAMECHANGED);
+    });
 }
 
 // A forced redraw and an invalidation go only to the panel's own, live window.
@@ -207,7 +218,7 @@ LRESULT spectrum_panel::handle_message(HWND window_of_message, UINT message, WPA
     case WM_TIMER: on_timer(window_of_message, wparam); break;
     default: break;
     }
-    return DefWindowProcW(window_of_message, message, wparam, lparam);
+    return with_host_fpu_state([&] { return DefWindowProcW(window_of_message, message, wparam, lparam); });
 }
 
 void spectrum_panel::on_create(HWND window_of_message) {
@@ -268,7 +279,7 @@ void spectrum_panel::on_size(HWND window_of_message, int32_t width, int32_t heig
 void spectrum_panel::on_paint(HWND window_of_message) {
     keep_timer_running(window_of_message);
     PAINTSTRUCT paint;
-    HDC dc = BeginPaint(window_of_message, &paint);
+    HDC dc = with_host_fpu_state([&] { return BeginPaint(window_of_message, &paint); });
     if (dc) renderer_blit(renderer, as_gdi(dc));
     EndPaint(window_of_message, &paint);
 }

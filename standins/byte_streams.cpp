@@ -4,8 +4,10 @@
 #include <cstring>
 
 #include "host/exceptions.h"
+#include "standins/host_code_hook.h"
 
 size_t byte_reader::read(void* buffer, size_t bytes, abort_token&) {
+    host_code scope("read");
     ++reads;
     if (raise_on_read && *raise_on_read == reads) throw exception_io_data();
     const size_t count = std::min(bytes, bytes_.size() - position_);
@@ -15,6 +17,7 @@ size_t byte_reader::read(void* buffer, size_t bytes, abort_token&) {
 }
 
 void byte_reader::read_exact(void* buffer, size_t bytes, abort_token&) {
+    host_code scope("read_exact");
     ++exact_reads;
     const size_t count = std::min(bytes, bytes_.size() - position_);
     if (count) std::memcpy(buffer, bytes_.data() + position_, count);
@@ -23,6 +26,7 @@ void byte_reader::read_exact(void* buffer, size_t bytes, abort_token&) {
 }
 
 void byte_reader::skip_exact(uint64_t bytes, abort_token&) {
+    host_code scope("skip_exact");
     ++skips;
     const uint64_t left = bytes_.size() - position_;
     if (bytes > left) {
@@ -33,6 +37,7 @@ void byte_reader::skip_exact(uint64_t bytes, abort_token&) {
 }
 
 void byte_writer::write(const void* buffer, size_t count, abort_token&) {
+    host_code scope("write");
     ++writes;
     if (fail_after && bytes.size() + count > *fail_after) throw exception_io();
     const auto* from = static_cast<const uint8_t*>(buffer);

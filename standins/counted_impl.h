@@ -3,17 +3,25 @@
 #include <atomic>
 
 #include "host/counted.h"
+#include "standins/host_code_hook.h"
 
 template <class Derived, class Interface>
 class counted_impl : public Interface {
 public:
     int release() override {
+        host_code scope("release");
         const int count = --count_;
         if (count == 0) delete static_cast<Derived*>(this);
         return count;
     }
-    int add_ref() override { return ++count_; }
-    bool query(counted_ptr<counted_object>&, const guid&) override { return false; }
+    int add_ref() override {
+        host_code scope("add_ref");
+        return ++count_;
+    }
+    bool query(counted_ptr<counted_object>&, const guid&) override {
+        host_code scope("query");
+        return false;
+    }
 
     int references() const { return count_; }
 

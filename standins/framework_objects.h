@@ -7,6 +7,7 @@
 
 #include "host/panel_api.h"
 #include "standins/counted_impl.h"
+#include "standins/host_code_hook.h"
 
 class kept_string : public host_string {
 public:
@@ -15,6 +16,7 @@ public:
     // The component hands every text whole, with the length that has all bits set. Any other
     // length is kept as a marker in place of the text, so that a comparison of the text shows it.
     void set_text(const char* new_text, size_t length) override {
+        host_code scope("set_text");
         text = length == ~size_t(0) ? std::string(new_text) : "<length " + std::to_string(length) + ">";
         ++calls;
     }
@@ -24,7 +26,10 @@ public:
 
 class kept_menu : public menu_hook {
 public:
-    void add_menu_node(menu_node_ptr& node) override { nodes.push_back(node); }
+    void add_menu_node(menu_node_ptr& node) override {
+        host_code scope("add_menu_node");
+        nodes.push_back(node);
+    }
     std::vector<menu_node_ptr> nodes;
 };
 
@@ -39,7 +44,10 @@ public:
     void unused_10() override {}
     void unused_11() override {}
     void unused_12() override {}
-    void release_window(window_handle window) override { released_windows.push_back(window); }
+    void release_window(window_handle window) override {
+        host_code scope("release_window");
+        released_windows.push_back(window);
+    }
 
     std::vector<window_handle> released_windows;
 };

@@ -3,6 +3,7 @@
 #include "host/exceptions.h"
 
 bool scripted_vis_stream::get_playback_time(double& now) {
+    host_code scope("get_playback_time");
     ++time_calls;
     if (raise_on_time) throw exception_io();
     if (!time) return false;
@@ -11,6 +12,7 @@ bool scripted_vis_stream::get_playback_time(double& now) {
 }
 
 bool scripted_vis_stream::get_spectrum(audio_block& block, double at, uint32_t fft_size) {
+    host_code scope("get_spectrum");
     times_asked.push_back(at);
     fft_sizes_asked.push_back(fft_size);
     if (spectrum.raise) throw exception_io();
@@ -20,6 +22,7 @@ bool scripted_vis_stream::get_spectrum(audio_block& block, double at, uint32_t f
 }
 
 void scripted_vis_service::open_stream(counted_ptr<vis_stream>& holder, uint32_t flags) {
+    host_code scope("open_stream");
     ++opens;
     last_flags = flags;
     if (raise_on_open) throw exception_io();

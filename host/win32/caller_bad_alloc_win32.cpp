@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "host/caller_bad_alloc.h"
+#include "host/fpu_state.h"
 #include "host/win32/msvc_throw_info.h"
 
 namespace {
@@ -91,6 +92,7 @@ void raise_bad_alloc_to_caller() {
     msvc_bad_alloc object = {bad_alloc_table.operations, bad_alloc_text, 0};
     const ULONG_PTR parameters[3] = {msvc_cxx_magic, reinterpret_cast<ULONG_PTR>(&object),
                                      reinterpret_cast<ULONG_PTR>(&bad_alloc_throw_info)};
-    RaiseException(msvc_cxx_exception, EXCEPTION_NONCONTINUABLE, 3, parameters);
+    // The host's handlers see its own floating-point state; nothing of ours runs after them.
+    with_host_fpu_state([&] { RaiseException(msvc_cxx_exception, EXCEPTION_NONCONTINUABLE, 3, parameters); });
     std::abort();  // not reached: the exception is not continuable
 }

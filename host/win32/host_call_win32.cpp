@@ -25,6 +25,7 @@
 #include <exception>
 
 #include "host/exceptions.h"
+#include "host/fpu_state.h"
 #include "host/host_call.h"
 #include "host/win32/msvc_throw_info.h"
 
@@ -156,7 +157,8 @@ int run_framed(framed_call* call) {
 
 void call_in_host_frame(void (*body)(void* context), void* context) {
     framed_call call{body, context, {}};
-    const int outcome = nelk_seh_guarded_call(&run_framed, &call);
+    // The host runs in its own floating-point state, ours loaded again however the call ends.
+    const int outcome = with_host_fpu_state([&] { return nelk_seh_guarded_call(&run_framed, &call); });
     if (outcome == call_raised_gxx) std::rethrow_exception(call.pending);
     if (outcome == call_failed) throw exception_in_host();
 }

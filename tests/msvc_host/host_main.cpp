@@ -5,6 +5,7 @@
 // (libgcc_s_dw2-1.dll) loaded into the process before or after the library, as any MinGW-built
 // module of the player brings it.
 #include "exception_crossing.h"
+#include "fpu_state_test.h"
 #include "host_objects.h"
 #include "win32.h"
 #include "test_panel.h"
@@ -826,6 +827,7 @@ int host_main(int argc, const char* const* argv) {
             const crossing_setup crossing = {library, client, panel_entry, version_entry, &service, &stream};
             test_host_raising(crossing);
             test_caller_catching(crossing);
+            test_fpu_states(crossing);
         }
     }
     printf("%d checks passed, %d failed\n", checks_passed(), checks_failed());

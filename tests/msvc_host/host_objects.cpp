@@ -1,6 +1,25 @@
 #include "host_objects.h"
 
 int unlisted_calls = 0;
+fpu_watch fpu_seen;
+
+// Not inlined: at a call nothing of the caller's is on the x87 stack.
+__attribute__((noinline)) fpu_state current_fpu_state() {
+    fpu_state state;
+    __asm__ volatile("fnstcw %0" : "=m"(state.control) : : "memory");
+    __asm__ volatile("fnstsw %0" : "=m"(state.status) : : "memory");
+    __asm__ volatile("stmxcsr %0" : "=m"(state.mxcsr) : : "memory");
+    return state;
+}
+
+__attribute__((noinline)) void fpu_watch::observe(const char* operation) {
+    if (!watching) return;
+    const fpu_state found = current_fpu_state();
+    ++observed;
+    if (found.control == expected.control && found.status == expected.status && found.mxcsr == expected.mxcsr) return;
+    if (wrong++ == 0)
+        sprintf(first_wrong, "%s found x87 %04x/%04x, MXCSR %04x", operation, found.control, found.status, found.mxcsr);
+}
 event_log events;
 raise_plan planned;
 int op_calls[16];
@@ -27,6 +46,7 @@ void block_reader::maybe_raise() {
 }
 
 size_t block_reader::read(void* buffer, size_t bytes, abort_token& abort) {
+    fpu_seen.observe("read");
     note(1, bytes, abort);
     maybe_raise();
     const size_t left = size - position;
@@ -37,6 +57,7 @@ size_t block_reader::read(void* buffer, size_t bytes, abort_token& abort) {
 }
 
 void block_reader::read_exact(void* buffer, size_t bytes, abort_token& abort) {
+    fpu_seen.observe("read_exact");
     note(2, bytes, abort);
     maybe_raise();
     if (size - position < bytes) {
@@ -59,6 +80,7 @@ void block_reader::skip_exact(uint64_t bytes, abort_token& abort) {
 }
 
 void block_writer::write(const void* buffer, size_t length, abort_token& abort) {
+    fpu_seen.observe("write");
     ++calls;
     if (&abort != expected_abort) aborts_passed = false;
     if (raise_at != 0 && calls == raise_at) {
@@ -69,6 +91,7 @@ void block_writer::write(const void* buffer, size_t length, abort_token& abort) 
 }
 
 bool scripted_stream::get_playback_time(double& out) {
+    fpu_seen.observe("get_playback_time");
     ++time_calls;
     maybe_raise(host_op::get_playback_time);
     if (!playing) return false;
@@ -78,6 +101,7 @@ bool scripted_stream::get_playback_time(double& out) {
 }
 
 bool scripted_stream::get_spectrum(audio_block& block, double at, uint32_t fft_size) {
+    fpu_seen.observe("get_spectrum");
     ++spectrum_calls;
     last_spectrum_time = at;
     last_fft = fft_size;
@@ -105,6 +129,7 @@ bool scripted_stream::get_spectrum(audio_block& block, double at, uint32_t fft_s
 }
 
 void scripted_vis_service::open_stream(vis_stream** holder, uint32_t flags) {
+    fpu_seen.observe("open_stream");
     ++open_calls;
     last_flags = flags;
     maybe_raise(host_op::open_stream);

@@ -6,6 +6,26 @@
 // Calls to places the library must never use.
 extern int unlisted_calls;
 
+// The floating-point state: x87 control and status words and MXCSR, read without waiting.
+struct fpu_state {
+    uint16_t control;
+    uint16_t status;
+    uint32_t mxcsr;
+};
+fpu_state current_fpu_state();
+
+// While watching, every host operation the library calls compares the state it finds with the
+// state this host set before calling the library.
+struct fpu_watch {
+    bool watching = false;
+    fpu_state expected = {};
+    int observed = 0;
+    int wrong = 0;
+    char first_wrong[128] = "";
+    void observe(const char* operation);
+};
+extern fpu_watch fpu_seen;
+
 // Events whose order matters, as small codes.
 enum event_code : int {
     event_release_window = 1,
@@ -67,12 +87,14 @@ public:
     host_op add_ref_op = host_op::none;
     // A release that raises has let go first; an add_ref that raises took nothing.
     int release() override {
+        fpu_seen.observe("release");
         ++release_calls;
         const int left = --refs;
         maybe_raise(release_op);
         return left;
     }
     int add_ref() override {
+        fpu_seen.observe("add_ref");
         ++add_ref_calls;
         maybe_raise(add_ref_op);
         return ++refs;
@@ -94,6 +116,7 @@ public:
     void unused_1() override { ++unlisted_calls; }
     void unused_2() override { ++unlisted_calls; }
     void set_text(const char* source, size_t length) override {
+        fpu_seen.observe("set_text");
         maybe_raise(host_op::set_text);
         ++calls;
         last_length = length;
@@ -199,6 +222,7 @@ public:
     void unused_11() override { ++unlisted_calls; }
     void unused_12() override { ++unlisted_calls; }
     void release_window(HWND window) override {
+        fpu_seen.observe("release_window");
         maybe_raise(host_op::release_window);
         ++release_window_calls;
         released_window = window;
@@ -212,6 +236,7 @@ public:
     int calls = 0;
     long count_on_arrival = 0;
     void add_menu_node(menu_node** holder) override {
+        fpu_seen.observe("add_menu_node");
         maybe_raise(host_op::add_menu_node);
         ++calls;
         node = *holder;
