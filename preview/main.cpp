@@ -15,6 +15,7 @@
 
 #include "preview/file_input.h"
 #include "preview/frame_capture.h"
+#include "preview/now_playing.h"
 #include "preview/preview_options.h"
 #include "preview/settings_file.h"
 #include "preview/wave_out.h"
@@ -38,18 +39,7 @@ constexpr UINT_PTR panel_spectrum_timer = 0x8931123A;
 
 void CALLBACK quit_when_run_out(HWND, UINT, UINT_PTR, DWORD) { PostQuitMessage(0); }
 
-const wchar_t frame_title[] = L"Nelk Spectrum analyser preview";
-
-// The gain in words, as the title and the console show it: "automatic gain 2.51" or
-// "fixed gain 8".
-std::string gain_text(const spectrum_level& level) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%s gain %.3g", level.automatic ? "automatic" : "fixed", double(level.gain));
-    return text;
-}
-
-// The window title with the gain and the loudest level of the last spectrum, kept fresh by
-// a thread timer (whose callback has no context of its own).
+// The window title, kept fresh by a thread timer (whose callback has no context of its own).
 struct title_meter {
     HWND window = nullptr;
     std::shared_ptr<const spectrum_level> level;
@@ -58,12 +48,10 @@ struct title_meter {
 title_meter* the_title_meter = nullptr;
 
 void show_level(title_meter& meter) {
-    wchar_t title[160];
-    std::swprintf(title, std::size(title), L"%ls - %hs - loudest %.3f", frame_title, gain_text(*meter.level).c_str(),
-                  double(meter.level->loudest));
+    const std::wstring title = title_text(*meter.level);
     if (meter.shown == title) return;
     meter.shown = title;
-    SetWindowTextW(meter.window, title);
+    SetWindowTextW(meter.window, title.c_str());
 }
 
 void CALLBACK refresh_title(HWND, UINT, UINT_PTR, DWORD) {
@@ -283,7 +271,7 @@ int run(const preview_options& options) {
     const bool have_settings = std::filesystem::exists(native_path(options.settings_path), no_settings);
     const settings_blocks stored = load_settings_file(options.settings_path, size_t(options.panels));
     {
-        panel_frame frame(frame_title, options.width, options.height);
+        panel_frame frame(program_title, options.width, options.height);
         never_abort abort;
         for (int i = 0; i < options.panels; ++i) {
             counted_ptr<panel_interface> panel = loader.create_panel();
