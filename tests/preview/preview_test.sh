@@ -78,6 +78,23 @@ for kind in demo music; do
   check "the $kind at the automatic gain looks alive" python3 "$here/liveliness.py" 44100 "$work/lively-$kind"/frame_*.png
 done
 
+# A headless frame's automatic gain is the one the 8 s before it leave, played at the panels'
+# ticks: after a full-scale burst from 1 s to 1.5 s, over a tone at -40 dB, the held level
+# falls 3 dB a second from 0 dB, and the gain brings it to +8 dB (2.5). A frame at 9.4 s still
+# remembers the burst's end, 7.9 s before: held about -23.8 dB, gain about +31.8 dB; one at
+# 9.6 s no longer hears it: the tone alone, gain +48 dB. The tones lie on a bin of the
+# analyser (46 x 44100 / 2048 Hz), so that each reads its full amplitude.
+sox -R -n -r 44100 -c 1 -b 16 "$work/quiet.wav" synth 12 sine 990.52734375 vol 0.01
+sox -R -n -r 44100 -c 1 -b 16 "$work/burst.wav" synth 0.5 sine 990.52734375 vol 0.99 pad 1 10.5
+sox -m -v 1 "$work/burst.wav" -v 1 "$work/quiet.wav" "$work/remembered.wav" 2>/dev/null
+preview "$(win "$work/remembered.wav")" --headless "$(win "$work/remembered")" --times 9.6,9.4,1.25 --size 400x100 \
+  --settings "$(win "$work/red.bin")" >"$work/remembered.out" 2>&1
+check "the burst's frames: exit 0" test $? -eq 0
+gain_at() { tr -d '\r' <"$work/remembered.out" | sed -n "s/^automatic gain \([-+0-9.]*\) dB at $1 s$/\1/p"; }
+check "in the burst the gain is +8 dB ($(gain_at 1.25))" between 7.5 "$(gain_at 1.25)" 8.5
+check "7.9 s after the burst it is about +31.8 dB ($(gain_at 9.40))" between 30.8 "$(gain_at 9.40)" 32.8
+check "8.1 s after it, the tone's +48 dB ($(gain_at 9.60))" between 47.5 "$(gain_at 9.60)" 48.5
+
 # A 16-bit stereo WAV of a loud 1 kHz tone, looped: bars in the first zone only.
 python3 - "$work/tone.wav" <<'PY'
 import math, struct, sys
