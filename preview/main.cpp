@@ -173,9 +173,8 @@ void tick_panels(const panel_frame& frame) {
 // Only the gain remembers them, so the spectra are taken as a panel takes them, at the size
 // it asks for, without its drawing: once its size is settled (its last two spectra were asked
 // at one size), a stream of the preview's own asks; until then the panels tick themselves.
-// Their last two spectra were taken at playback times that moved, so that a later tick of
-// theirs takes one too. The frame's own time is played last, so that the gain printed is the
-// one the frame is drawn with.
+// The frame's own time is played last, so that the gain printed is the one the frame is drawn
+// with (a panel's spectrum at the same time adds nothing to it).
 constexpr double headless_lead_in_seconds = 8.0, panel_tick_seconds = 0.01;
 
 struct lead_in {
@@ -204,7 +203,6 @@ void play_up_to(double seconds, const panel_frame& frame, manual_clock& clock, s
     if (lead.panels_fft_size != 0) take_spectrum(seconds);
 }
 
-// Renders every panel at each playback time and writes the frame window as PNG files.
 // Opens "Configure..." of the first panel.
 void open_first_dialog(const panel_frame& frame) {
     if (frame.panels().empty()) return;
@@ -213,6 +211,7 @@ void open_first_dialog(const panel_frame& frame) {
     if (!menu.nodes.empty()) menu.nodes[0]->execute();
 }
 
+// Renders every panel at each playback time and writes the frame window as PNG files.
 int render_headless(panel_frame& frame, manual_clock& clock, spectrum_level& level, lead_in& lead,
                     const preview_options& options) {
     const std::filesystem::path folder = native_path(options.output_dir);

@@ -51,7 +51,8 @@ option_rows=(
   "--run-for 0|$runs" "--run-for 0.001|" "--run-for 3600|" "--run-for 3600.1|$runs" "--run-for inf|$runs"
   "--times 0|" "--times 0,14.5|" "--times -0.5|$times" "--times 1,,2|$times" "--times 1,|$times" "--times=|$times"
   "--headless|--headless needs a folder" "--headless --panels 2|--headless needs a folder"
-  "--settings|--settings needs a file name" "--shown-length -1|--shown-length needs seconds of 0 or more"
+  "--settings|--settings needs a file name"
+  "--shown-length 0|" "--shown-length -1|--shown-length needs seconds of 0 or more"
   "--frames 2|unknown option --frames" "--configure=1|unknown option --configure=1"
 )
 for row in "${option_rows[@]}"; do
@@ -137,8 +138,11 @@ for display in with without; do
 done
 
 # A window larger than the screen's work area is made to fit it, saying so in one line; one
-# that fits says nothing.
+# that fits says nothing. Also after a headless run of a tall frame, whose desktop Wine takes
+# for the screen in the programs its server starts later.
 read -r screen_width screen_height < <(tr x ' ' <<<"${screen:-0x0}")
+preview --headless tall --size 16x4000 --times 1 --settings red.bin >tall.out 2>&1
+check "a tall headless frame first: exit 0" test $? -eq 0
 for size in 4000x300 300x3000 800x160; do
   preview --size "$size" --run-for 0.5 --settings red.bin >"fit-$size.out" 2>"fit-$size.err"
   check "a window of $size: exit 0" test $? -eq 0

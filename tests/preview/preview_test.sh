@@ -241,9 +241,11 @@ done
 preview --run-for 60 --settings "$(win "$work/no/such/folder/settings.bin")" >"$work/unwritable.out" 2>&1 &
 player=$!
 says_unwritable() { grep -q "settings.bin cannot be written: the settings of this run will not be kept" "$work/unwritable.out"; }
-check "an unwritable settings file is said at the start" wait_for 120 says_unwritable
+said_or_ended() { says_unwritable || ! kill -0 $player 2>/dev/null; }
+wait_for 120 said_or_ended
+check "an unwritable settings file is said at the start" says_unwritable
 check "and the run goes on" kill -0 $player
-"$here/../../cmake/wine-run.sh" "$bin/key_sender.exe" quit 0 >/dev/null 2>&1
+! kill -0 $player 2>/dev/null || "$here/../../cmake/wine-run.sh" "$bin/key_sender.exe" quit 0 >/dev/null 2>&1
 wait $player
 check "to its end, exit 0" test $? -eq 0
 check "said once" test "$(grep -c "settings" "$work/unwritable.out")" -eq 1
