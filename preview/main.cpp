@@ -15,6 +15,7 @@
 
 #include "preview/file_input.h"
 #include "preview/frame_capture.h"
+#include "preview/now_playing.h"
 #include "preview/preview_options.h"
 #include "preview/settings_file.h"
 #include "preview/wave_out.h"
@@ -38,32 +39,24 @@ constexpr UINT_PTR panel_spectrum_timer = 0x8931123A;
 
 void CALLBACK quit_when_run_out(HWND, UINT, UINT_PTR, DWORD) { PostQuitMessage(0); }
 
-const wchar_t frame_title[] = L"Nelk Spectrum analyser preview";
-
-// The gain in words, as the title and the console show it: "automatic gain 2.51" or
-// "fixed gain 8".
-std::string gain_text(const spectrum_level& level) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%s gain %.3g", level.automatic ? "automatic" : "fixed", double(level.gain));
-    return text;
-}
-
-// The window title with the gain and the loudest level of the last spectrum, kept fresh by
-// a thread timer (whose callback has no context of its own).
+// The window title, kept fresh by a thread timer (whose callback has no context of its own).
 struct title_meter {
     HWND window = nullptr;
+    playing_file file;
+    std::shared_ptr<const audio_source> audio;
+    std::shared_ptr<const controlled_clock> clock;
     std::shared_ptr<const spectrum_level> level;
     std::wstring shown;
 };
 title_meter* the_title_meter = nullptr;
 
 void show_level(title_meter& meter) {
-    wchar_t title[160];
-    std::swprintf(title, std::size(title), L"%ls - %hs - loudest %.3f", frame_title, gain_text(*meter.level).c_str(),
-                  double(meter.level->loudest));
+    // Once the first pass has ended, its length is known for certain.
+    if (meter.audio->frames() > 0) meter.file.length = double(meter.audio->frames()) / meter.audio->sample_rate();
+    const std::wstring title = title_text(meter.file, meter.clock->state(), meter.clock->position(), *meter.level);
     if (meter.shown == title) return;
     meter.shown = title;
-    SetWindowTextW(meter.window, title);
+    SetWindowTextW(meter.window, title.c_str());
 }
 
 void CALLBACK refresh_title(HWND, UINT, UINT_PTR, DWORD) {
@@ -85,6 +78,25 @@ std::shared_ptr<const audio_source> open_audio(const preview_options& options, s
         std::fprintf(stderr, "nelk_preview: %s %s\n", shown.c_str(), notice.c_str());
     };
     return streamed_source::open(std::move(input), std::move(stream), error);
+}
+
+// What the console and the title say of the audio.
+playing_file describe(const preview_options& options, const audio_source& audio) {
+    playing_file file;
+    file.rate = audio.sample_rate();
+    file.channels = audio.channels();
+    if (options.wav_path.empty()) {
+        file.name = "demo signal";
+        file.format = "built in";
+        file.length = double(audio.frames()) / audio.sample_rate();
+        return file;
+    }
+    const auto& stream = static_cast<const streamed_source&>(audio);
+    file.name = shown_name(options);
+    file.format = options.shown_format.empty() ? wav_format_text(stream.format().code, stream.format().bits)
+                                               : options.shown_format;
+    file.length = options.shown_length ? *options.shown_length : double(stream.claimed_frames()) / audio.sample_rate();
+    return file;
 }
 
 std::filesystem::path native_path(const std::string& utf8) { return std::filesystem::path(wide_from_utf8(utf8)); }
@@ -156,21 +168,52 @@ void tick_panels(const panel_frame& frame) {
     for (const auto& panel : frame.panels()) SendMessageW(panel->get_window(), WM_TIMER, panel_spectrum_timer, 0);
 }
 
-// An automatic gain at a playback time depends on the seconds before it: the panels play
-// these first, tick by tick from a fresh gain, as they would have been played to that time.
+// An automatic gain at a playback time depends on the seconds before it: they are played
+// first, tick by tick from a fresh gain, as the panels would have played them to that time.
+// Only the gain remembers them, so the spectra are taken as a panel takes them, at the size
+// it asks for, without its drawing: once its size is settled (its last two spectra were asked
+// at one size), a stream of the preview's own asks; until then the panels tick themselves.
+// The frame's own time is played last, so that the gain printed is the one the frame is drawn
+// with (a panel's spectrum at the same time adds nothing to it).
 constexpr double headless_lead_in_seconds = 8.0, panel_tick_seconds = 0.01;
 
-void play_up_to(double seconds, const panel_frame& frame, manual_clock& clock, spectrum_level& level) {
+struct lead_in {
+    counted_ptr<vis_stream> stream;
+    audio_block block;
+    uint32_t panels_fft_size = 0;  // settled: both of the panels' last spectra were asked at it
+    uint32_t last_fft_size = 0;
+};
+
+void play_up_to(double seconds, const panel_frame& frame, manual_clock& clock, spectrum_level& level, lead_in& lead) {
     if (!level.automatic) return;
     level.follower = auto_gain{};
-    for (double t = std::max(0.0, seconds - headless_lead_in_seconds); t < seconds; t += panel_tick_seconds) {
+    auto take_spectrum = [&](double t) {
         clock.set(playback_state::playing, t);
-        tick_panels(frame);
-    }
+        if (lead.panels_fft_size == 0) {
+            tick_panels(frame);
+            if (level.fft_size == lead.last_fft_size) lead.panels_fft_size = level.fft_size;
+            lead.last_fft_size = level.fft_size;
+            return;
+        }
+        double time = 0;
+        if (lead.stream->get_playback_time(time)) lead.stream->get_spectrum(lead.block, time, lead.panels_fft_size);
+    };
+    double t = std::max(0.0, seconds - headless_lead_in_seconds);
+    for (; t < seconds; t += panel_tick_seconds) take_spectrum(t);
+    if (lead.panels_fft_size != 0) take_spectrum(seconds);
+}
+
+// Opens "Configure..." of the first panel.
+void open_first_dialog(const panel_frame& frame) {
+    if (frame.panels().empty()) return;
+    kept_menu menu;
+    frame.panels()[0]->add_menu_items(menu);
+    if (!menu.nodes.empty()) menu.nodes[0]->execute();
 }
 
 // Renders every panel at each playback time and writes the frame window as PNG files.
-int render_headless(panel_frame& frame, manual_clock& clock, spectrum_level& level, const preview_options& options) {
+int render_headless(panel_frame& frame, manual_clock& clock, spectrum_level& level, lead_in& lead,
+                    const preview_options& options) {
     const std::filesystem::path folder = native_path(options.output_dir);
     std::error_code error;
     std::filesystem::create_directories(folder, error);
@@ -185,7 +228,7 @@ int render_headless(panel_frame& frame, manual_clock& clock, spectrum_level& lev
     std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return options.times[a] < options.times[b]; });
     int written = 0;
     for (const size_t i : order) {
-        play_up_to(options.times[i], frame, clock, level);
+        play_up_to(options.times[i], frame, clock, level, lead);
         clock.set(playback_state::playing, options.times[i]);
         pump_pending_messages();
         tick_panels(frame);
@@ -202,9 +245,7 @@ int render_headless(panel_frame& frame, manual_clock& clock, spectrum_level& lev
     }
     bool dialog_written = true;
     if (options.configure && !frame.panels().empty()) {
-        kept_menu menu;
-        frame.panels()[0]->add_menu_items(menu);
-        if (!menu.nodes.empty()) menu.nodes[0]->execute();
+        open_first_dialog(frame);
         pump_pending_messages();
         const std::string path = output_file(options.output_dir, "dialog.png");
         HWND dialog = FindWindowW(L"#32770", nullptr);
@@ -224,11 +265,45 @@ void on_key(WPARAM key, controlled_clock& clock, spectrum_level& level) {
         level.gain = std::clamp(gain, spectrum_level::lowest_gain, spectrum_level::highest_gain);
     };
     if (key == VK_SPACE) clock.toggle_pause();
-    else if (key == 'S') clock.state() == playback_state::stopped ? clock.play() : clock.stop();
+    else if (key == 'S') {
+        if (clock.state() == playback_state::stopped) {
+            clock.play();
+        } else {
+            clock.stop();
+            level.loudest_magnitude = -1.0f;  // the panels show no spectrum while stopped
+        }
+    }
     else if (key == VK_ADD || key == VK_OEM_PLUS) set_fixed(level.gain * step);
     else if (key == VK_SUBTRACT || key == VK_OEM_MINUS) set_fixed(level.gain / step);
     else if (key == 'A') level.automatic = true;
     else if (key == VK_ESCAPE || key == 'Q') PostQuitMessage(0);
+}
+
+// A window larger than the screen's work area is made to fit it, and placed inside it.
+void fit_work_area(HWND window, const preview_options& options) {
+    RECT work = {}, outer = {};
+    if (!SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0) || !GetWindowRect(window, &outer)) return;
+    // Within one Wine server, the screen and its work area take the size of the last desktop
+    // a program made (a headless run's); the display mode stays the screen's.
+    DEVMODEW mode = {};
+    mode.dmSize = sizeof mode;
+    if (EnumDisplaySettingsW(nullptr, ENUM_CURRENT_SETTINGS, &mode) && mode.dmPelsWidth > 0 && mode.dmPelsHeight > 0) {
+        work.right = std::min(work.right, long(mode.dmPelsWidth));
+        work.bottom = std::min(work.bottom, long(mode.dmPelsHeight));
+    }
+    const long work_width = work.right - work.left, work_height = work.bottom - work.top;
+    const long width = std::min(outer.right - outer.left, work_width);
+    const long height = std::min(outer.bottom - outer.top, work_height);
+    const bool shrunk = width < outer.right - outer.left || height < outer.bottom - outer.top;
+    const long left = std::clamp(outer.left, work.left, work.right - width);
+    const long top = std::clamp(outer.top, work.top, work.bottom - height);
+    if (!shrunk && left == outer.left && top == outer.top) return;
+    SetWindowPos(window, nullptr, int(left), int(top), int(width), int(height), SWP_NOZORDER | SWP_NOACTIVATE);
+    if (!shrunk) return;
+    RECT client = {};
+    GetClientRect(window, &client);
+    std::fprintf(stderr, "nelk_preview: a window of %dx%d does not fit the screen's work area (%ldx%ld): it is %ldx%ld\n",
+                 options.width, options.height, work_width, work_height, client.right, client.bottom);
 }
 
 settings_blocks blocks_of(const panel_frame& frame) {
@@ -249,6 +324,9 @@ int run(const preview_options& options) {
         std::fprintf(stderr, "nelk_preview: cannot play %s: %s\n", shown_name(options).c_str(), error.c_str());
         return 1;
     }
+    const playing_file file = describe(options, *audio);
+    std::printf("%s\n", start_line(file).c_str());
+    std::fflush(stdout);
     const bool headless = !options.output_dir.empty();
     if (headless) use_headless_desktop(options.width, options.height);
     auto manual = std::make_shared<manual_clock>();
@@ -279,21 +357,32 @@ int run(const preview_options& options) {
         return 1;
     }
 
-    std::error_code no_settings;
-    const bool have_settings = std::filesystem::exists(native_path(options.settings_path), no_settings);
-    const settings_blocks stored = load_settings_file(options.settings_path, size_t(options.panels));
+    const loaded_settings stored = load_settings_file(options.settings_path, size_t(options.panels));
+    const bool have_settings = stored.kind == settings_file_kind::settings;
+    // What a file of another kind holds stays as it is: nothing is read from it or written to it.
+    bool keep_settings = !headless && (have_settings || stored.kind == settings_file_kind::missing);
+    if (stored.kind == settings_file_kind::not_settings || stored.kind == settings_file_kind::folder)
+        std::fprintf(stderr, "nelk_preview: %s is %s, not a settings file: the panels start with their defaults, and it "
+                     "is left as it is\n",
+                     options.settings_path.c_str(), stored.kind == settings_file_kind::folder ? "a folder" : "another file");
+    if (keep_settings && !settings_file_writable(options.settings_path)) {
+        std::fprintf(stderr, "nelk_preview: %s cannot be written: the settings of this run will not be kept\n",
+                     options.settings_path.c_str());
+        keep_settings = false;
+    }
     {
-        panel_frame frame(frame_title, options.width, options.height);
+        panel_frame frame(program_title, options.width, options.height);
         never_abort abort;
         for (int i = 0; i < options.panels; ++i) {
             counted_ptr<panel_interface> panel = loader.create_panel();
             if (!panel) continue;
             if (have_settings) {
-                byte_reader block(stored[size_t(i)]);
-                panel->read_settings(block, stored[size_t(i)].size(), abort);
+                byte_reader block(stored.blocks[size_t(i)]);
+                panel->read_settings(block, stored.blocks[size_t(i)].size(), abort);
             }
             frame.add_panel(panel);
         }
+        if (!headless) fit_work_area(frame.window(), options);
         ShowWindow(frame.window(), SW_SHOW);
         UpdateWindow(frame.window());
         RECT drawn = {};
@@ -307,9 +396,12 @@ int run(const preview_options& options) {
 
         int status = 0;
         if (headless) {
-            status = render_headless(frame, *manual, *level, options);
+            lead_in lead;
+            audio_vis_service(audio_playback{audio, manual, level}).open_stream(lead.stream, 0);
+            status = render_headless(frame, *manual, *level, lead, options);
         } else {
-            title_meter meter{frame.window(), level, {}};
+            if (options.configure) open_first_dialog(frame);
+            title_meter meter{frame.window(), file, audio, player, level, {}};
             the_title_meter = &meter;
             show_level(meter);
             frame.on_key = [&](WPARAM key) {
@@ -342,7 +434,7 @@ int run(const preview_options& options) {
                 std::printf("preview_peak_working_set %.1f MiB (%s)\n", double(peak_working_set()) / (1 << 20),
                             options.wav_path.empty() ? "demo" : "file");
             }
-            if (!save_settings_file(options.settings_path, blocks_of(frame)))
+            if (keep_settings && !save_settings_file(options.settings_path, blocks_of(frame)))
                 std::fprintf(stderr, "nelk_preview: could not save %s\n", options.settings_path.c_str());
         }
         frame.remove_panels();
@@ -359,7 +451,7 @@ int wmain(int argc, wchar_t** argv) {
     for (int i = 1; i < argc; ++i) arguments.push_back(utf8_from_wide(argv[i]));
     const parsed_options parsed = parse_preview_options(arguments);
     if (!parsed.error.empty()) {
-        std::fprintf(stderr, "nelk_preview: %s\n%s", parsed.error.c_str(), preview_usage.c_str());
+        std::fprintf(stderr, "nelk_preview: %s\n%s\n", parsed.error.c_str(), usage_hint);
         return 2;
     }
     if (parsed.options.help) {

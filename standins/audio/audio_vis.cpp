@@ -23,6 +23,7 @@ bool audio_vis_stream::get_playback_time(double& time) {
 }
 
 bool audio_vis_stream::get_spectrum(audio_block& block, double time, uint32_t fft_size) {
+    if (playback_.level) playback_.level->fft_size = fft_size;
     if (!std::isfinite(time)) return false;
     double frame = std::floor(time * looped_.sample_rate() + 0.5);
     // Beyond this the frame no longer fits; no clock gets there.
@@ -37,6 +38,7 @@ bool audio_vis_stream::get_spectrum(audio_block& block, double time, uint32_t ff
         float* values = block.data();
         const uint32_t count = block.data_size();
         float loudest = std::accumulate(values, values + count, 0.0f, [](float a, float b) { return std::max(a, b); });
+        level->loudest_magnitude = loudest;
         if (level->automatic) {
             level->follower.observe(loudest, time);
             level->gain = level->follower.gain();

@@ -19,6 +19,10 @@ struct spectrum_level {
     float gain = 1.0f;      // magnitudes are multiplied by this before the level scale
     auto_gain follower;
     float loudest = 0.0f;   // the largest level of the last spectrum
+    // The largest magnitude of the last spectrum before the gain (a full-scale sine reads 1);
+    // below 0 when there is none to show (none taken yet, or playback stopped since).
+    float loudest_magnitude = -1.0f;
+    uint32_t fft_size = 0;  // the size the last spectrum was asked for at
 };
 
 struct audio_playback {

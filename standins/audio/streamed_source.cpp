@@ -30,6 +30,7 @@ std::shared_ptr<streamed_source> streamed_source::open(std::unique_ptr<byte_inpu
     error = source->reader_->start();
     if (!error.empty()) return nullptr;
     source->format_ = source->reader_->format();
+    source->claimed_frames_ = source->reader_->claimed_frames();
     source->window_.assign(default_window_frames * source->format_.channels, 0.0f);
     std::lock_guard hold(source->lock_);
     source->decode_more(1);

@@ -38,6 +38,10 @@ public:
     bool loops_itself() const override { return true; }
     void read(int64_t first, size_t count, float* out) const override;
 
+    const wav_stream_format& format() const { return format_; }
+    // The frames the first pass's data chunk claims (a decoder's estimate for a pipe).
+    uint64_t claimed_frames() const { return claimed_frames_; }
+
     // Frames held in memory at most (grows only for a read longer than that).
     size_t window_frames() const;
 
@@ -51,6 +55,7 @@ private:
     stream_options options_;
     mutable std::optional<wav_stream_reader> reader_;
     wav_stream_format format_;
+    uint64_t claimed_frames_ = 0;
     mutable std::vector<float> window_;  // a ring of window_.size() / channels frames
     mutable int64_t decoded_end_ = 0;    // the frame after the last one decoded
     mutable int64_t held_ = 0;           // frames of the ring in use, ending at decoded_end_

@@ -164,7 +164,7 @@ std::string wav_stream_reader::start() {
             have_format = true;
         } else if (std::memcmp(header, "data", 4) == 0) {
             if (!have_format) return "data chunk before the fmt chunk";
-            format_ = {format.rate, format.channels, format.mask};
+            format_ = {format.rate, format.channels, format.mask, format.code, format.bits};
             code_ = format.code;
             bits_ = format.bits;
             block_align_ = format.block_align;

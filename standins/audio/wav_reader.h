@@ -19,6 +19,8 @@ struct wav_stream_format {
     uint32_t sample_rate = 0;
     uint32_t channels = 0;
     uint32_t channel_mask = 0;
+    uint16_t code = 0;  // 1 PCM, 3 IEEE float (an extensible file's sub-format)
+    uint32_t bits = 0;  // container bits per sample
 };
 
 class wav_stream_reader {

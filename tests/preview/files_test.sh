@@ -27,26 +27,46 @@ head -c "$(($(stat -c %s tone.ogg) * 3 / 4))" tone.ogg >end-cut.ogg
 # Cut at 3/8, about 1.4 s: well before the last frame at 2 s, whose reading must meet the cut.
 head -c "$(($(stat -c %s tone.flac) * 3 / 8))" tone.flac >short.flac
 mkdir album album.wav
+# WAV files of the formats sox decodes and the preview does not read itself, and one of 24 bits
+# (extensible) that it reads; the file's format tag decides, not its name.
+sox tone.wav -e a-law alaw.wav
+sox tone.wav -e u-law mulaw.wav
+sox tone.wav -e ima-adpcm ima.wav
+sox tone.wav -e ms-adpcm ms.wav
+sox tone.wav -r 8000 -c 1 -e gsm-full-rate gsm.wav
+sox tone.wav -b 24 wide.wav
+cp alaw.wav alaw.sound
+cp tone.wav tone.sound
 
 # Each row, split at "|": how the file is played, the file, the exit code, the one line it
-# says on stderr (a regular expression; "-" for none), whether a tone shows at 0.5 s.
+# says on stderr (a regular expression; "-" for none), whether a tone shows at 0.5 s, and the
+# first line on stdout, naming the file, its format, rate, channels and length ("-" for none).
 rows=(
-  "preview|tone.wav|0|-|bars"
-  "run_sh|tone.ogg|0|-|bars"
-  "run_sh|loud.mp3|0|-|bars"
-  "preview|cut.wav|0|^nelk_preview: cut\.wav ends early at 0:00$|bars"
-  "run_sh|cut.wav|0|^nelk_preview: cut\.wav ends early at 0:00$|bars"
-  "run_sh|short.flac|0|^nelk_preview: short\.flac ends early at 0:0[1-3]$|bars"
-  "run_sh|end-cut.ogg|0|^run\.sh: end-cut\.ogg ends early at 0:0[1-3]$|bars"
-  "preview|empty.wav|1|^nelk_preview: cannot play empty\.wav: no audio could be decoded from it$|-"
-  "run_sh|empty.wav|1|^nelk_preview: cannot play empty\.wav: no audio could be decoded from it$|-"
-  "run_sh|front-cut.ogg|1|^run\.sh: cannot play front-cut\.ogg: no audio could be decoded from it \(.*\)$|-"
-  "preview|album.wav|1|^nelk_preview: cannot play album\.wav: is a folder$|-"
-  "run_sh|album|1|^run\.sh: cannot play album: is a folder$|-"
-  "preview|none.wav|1|^nelk_preview: cannot play none\.wav: no such file$|-"
+  "preview|tone.wav|0|-|bars|tone.wav: WAV, 16-bit PCM, 44100 Hz, 2 channels, 0:04"
+  "run_sh|tone.ogg|0|-|bars|tone.ogg: OGG Vorbis, 44100 Hz, 2 channels, 0:04"
+  "run_sh|loud.mp3|0|-|bars|loud.mp3: MP3, 44100 Hz, 2 channels, 0:04"
+  "preview|cut.wav|0|^nelk_preview: cut\.wav ends early at 0:00$|bars|cut.wav: WAV, 16-bit PCM, 44100 Hz, 2 channels, 0:04"
+  "run_sh|cut.wav|0|^nelk_preview: cut\.wav ends early at 0:00$|bars|cut.wav: WAV, 16-bit PCM, 44100 Hz, 2 channels, 0:04"
+  "run_sh|short.flac|0|^nelk_preview: short\.flac ends early at 0:0[1-3]$|bars|short.flac: FLAC, 44100 Hz, 2 channels, 0:04"
+  "run_sh|end-cut.ogg|0|^run\.sh: end-cut\.ogg ends early at 0:0[1-3]$|bars|-"
+  "run_sh|alaw.wav|0|-|bars|alaw.wav: WAV, A-law, 44100 Hz, 2 channels, 0:04"
+  "run_sh|mulaw.wav|0|-|bars|mulaw.wav: WAV, u-law, 44100 Hz, 2 channels, 0:04"
+  "run_sh|ima.wav|0|-|bars|ima.wav: WAV, IMA ADPCM, 44100 Hz, 2 channels, 0:04"
+  "run_sh|ms.wav|0|-|bars|ms.wav: WAV, MS ADPCM, 44100 Hz, 2 channels, 0:04"
+  "run_sh|gsm.wav|0|-|bars|gsm.wav: WAV, GSM, 8000 Hz, 1 channel, 0:04"
+  "run_sh|wide.wav|0|-|bars|wide.wav: WAV, 24-bit PCM, 44100 Hz, 2 channels, 0:04"
+  "run_sh|alaw.sound|0|-|bars|alaw.sound: WAV, A-law, 44100 Hz, 2 channels, 0:04"
+  "run_sh|tone.sound|0|-|bars|tone.sound: WAV, 16-bit PCM, 44100 Hz, 2 channels, 0:04"
+  "preview|alaw.wav|1|^nelk_preview: cannot play alaw\.wav: unsupported sample format 6 \(PCM or IEEE float only\)$|-|-"
+  "preview|empty.wav|1|^nelk_preview: cannot play empty\.wav: no audio could be decoded from it$|-|-"
+  "run_sh|empty.wav|1|^nelk_preview: cannot play empty\.wav: no audio could be decoded from it$|-|-"
+  "run_sh|front-cut.ogg|1|^run\.sh: cannot play front-cut\.ogg: no audio could be decoded from it \(.*\)$|-|-"
+  "preview|album.wav|1|^nelk_preview: cannot play album\.wav: is a folder$|-|-"
+  "run_sh|album|1|^run\.sh: cannot play album: is a folder$|-|-"
+  "preview|none.wav|1|^nelk_preview: cannot play none\.wav: no such file$|-|-"
 )
 for row in "${rows[@]}"; do
-  IFS="|" read -r how file code says bars <<<"$row"
+  IFS="|" read -r how file code says bars first <<<"$row"
   out="out-$how-$file"
   "$how" "$file" --headless "$out" --times 0.5,2 --size 400x100 --settings red.bin >"$out.stdout" 2>"$out.stderr"
   status=$?
@@ -58,6 +78,9 @@ for row in "${rows[@]}"; do
   else
     check "$how $file: says it once, naming the file once: ${said:-nothing}" \
       test "$(grep -c -E "$says" <<<"$said")" -eq 1 -a "$(wc -l <<<"$said")" -eq 1
+  fi
+  if [ "$first" != - ]; then
+    check "$how $file: the console starts: $(head -1 "$out.stdout")" test "$(head -1 "$out.stdout" | tr -d '\r')" = "$first"
   fi
   if [ "$bars" = bars ]; then
     lit=$(lit_pixels "$out/frame_00_0.50s.png")
@@ -100,6 +123,15 @@ cp "設定 ß.bin" kept.before
 preview "音楽 ü/曲 Ä.wav" --run-for 0.5 --settings "設定 ß.bin" >names-run.out 2>&1
 check "a timed run with the settings in 設定 ß.bin exits 0" test $? -eq 0
 check "and keeps them there" cmp -s "設定 ß.bin" kept.before
+# The title names a decoded file without its folders, with the length sox measures.
+run_sh "音楽 ü/曲 Ä.ogg" --run-for 120 --settings red.bin >title-run.out 2>&1 &
+player=$!
+"$here/../../cmake/wine-run.sh" "$bin/key_sender.exe" lit 60000 quit 0 >title-keys.out 2>&1
+wait $player
+check "a timed run of 曲 Ä.ogg through run.sh, ended by Q: exit 0" test $? -eq 0
+title=$(tr -d '\r' <title-keys.out | grep "^title: " | tail -2 | head -1)
+check "the title names it and its length: $title" grep -q -x \
+  "title: Nelk Spectrum analyser preview - 曲 Ä\.ogg - playing 0:0[0-4] / 0:04 - automatic gain +[0-9.]* dB - loudest -[0-9.]* dB" <<<"$title"
 rm -f "新しい 設定.bin"
 preview --run-for 0.5 --settings "新しい 設定.bin" >names-new.out 2>&1
 check "a settings file of a new name is written" test "$(stat -c %s "新しい 設定.bin" 2>/dev/null)" = 20

@@ -16,8 +16,10 @@ check "and says why" grep -q "cannot play" "$work/broken.out"
 preview "$(win "$work/missing.wav")" --headless "$(win "$work/none")" >"$work/missing.out" 2>&1
 check "a missing WAV file ends with exit code 1" test $? -eq 1
 preview --panels 9 >"$work/usage.out" 2>&1
-check "a wrong option ends with exit code 2 and the usage" test $? -eq 2
-check "the usage names the option" grep -q -- "--panels" "$work/usage.out"
+check "a wrong option ends with exit code 2" test $? -eq 2
+check "saying what the option takes, then where the help is, and nothing more" \
+  test "$(tr -d '\r' <"$work/usage.out")" = "nelk_preview: --panels needs a whole number from 1 to 8
+see run.sh --help"
 preview "$(win "$work/missing.wav")" --times 3 8 >"$work/stray.out" 2>&1
 check "a stray argument ends with exit code 2" test $? -eq 2
 check "and is named, with the form of --times" grep -q -- "unexpected argument '8'; times go as --times 3,8,12" "$work/stray.out"
@@ -72,9 +74,26 @@ for kind in demo music; do
     --settings "$(win "$work/plain.bin")" >"$work/lively-$kind.out" 2>&1
   check "the $kind at the automatic gain: exit 0" test $? -eq 0
   check "the console names the automatic gain of each frame" \
-    test "$(tr -d '\r' <"$work/lively-$kind.out" | grep -c "^automatic gain [0-9.]* at [0-9.]* s$")" -eq 5
+    test "$(tr -d '\r' <"$work/lively-$kind.out" | grep -c "^automatic gain +[0-9.]* dB at [0-9.]* s$")" -eq 5
   check "the $kind at the automatic gain looks alive" python3 "$here/liveliness.py" 44100 "$work/lively-$kind"/frame_*.png
 done
+
+# A headless frame's automatic gain is the one the 8 s before it leave, played at the panels'
+# ticks: after a full-scale burst from 1 s to 1.5 s, over a tone at -40 dB, the held level
+# falls 3 dB a second from 0 dB, and the gain brings it to +8 dB (2.5). A frame at 9.4 s still
+# remembers the burst's end, 7.9 s before: held about -23.8 dB, gain about +31.8 dB; one at
+# 9.6 s no longer hears it: the tone alone, gain +48 dB. The tones lie on a bin of the
+# analyser (46 x 44100 / 2048 Hz), so that each reads its full amplitude.
+sox -R -n -r 44100 -c 1 -b 16 "$work/quiet.wav" synth 12 sine 990.52734375 vol 0.01
+sox -R -n -r 44100 -c 1 -b 16 "$work/burst.wav" synth 0.5 sine 990.52734375 vol 0.99 pad 1 10.5
+sox -m -v 1 "$work/burst.wav" -v 1 "$work/quiet.wav" "$work/remembered.wav" 2>/dev/null
+preview "$(win "$work/remembered.wav")" --headless "$(win "$work/remembered")" --times 9.6,9.4,1.25 --size 400x100 \
+  --settings "$(win "$work/red.bin")" >"$work/remembered.out" 2>&1
+check "the burst's frames: exit 0" test $? -eq 0
+gain_at() { tr -d '\r' <"$work/remembered.out" | sed -n "s/^automatic gain \([-+0-9.]*\) dB at $1 s$/\1/p"; }
+check "in the burst the gain is +8 dB ($(gain_at 1.25))" between 7.5 "$(gain_at 1.25)" 8.5
+check "7.9 s after the burst it is about +31.8 dB ($(gain_at 9.40))" between 30.8 "$(gain_at 9.40)" 32.8
+check "8.1 s after it, the tone's +48 dB ($(gain_at 9.60))" between 47.5 "$(gain_at 9.60)" 48.5
 
 # A 16-bit stereo WAV of a loud 1 kHz tone, looped: bars in the first zone only.
 python3 - "$work/tone.wav" <<'PY'
@@ -106,17 +125,33 @@ preview --run-for 8 --gain 1 --settings "$(win "$work/plain.bin")" >"$work/keys.
 player=$!
 "$here/../../cmake/wine-run.sh" "$bin/key_sender.exe" plus 0 plus 0 space 1500 space 0 >"$work/titles.out" 2>&1
 wait $player
-titles=$(tr -d '\r' <"$work/titles.out")
-check "the title starts at fixed gain 1 with a loudest level" grep -q "^title: .* - fixed gain 1 - loudest 0\.[0-9]*[1-9]" <<<"$titles"
-check "+ raises the gain to 1.41" grep -q "^title: .* - fixed gain 1.41 - loudest" <<<"$titles"
-check "+ again raises it to 2" grep -q "^title: .* - fixed gain 2 - loudest" <<<"$titles"
-check "the console ends with the fixed gain" grep -q "^fixed gain 2 at [0-9.]* s" <(tr -d '\r' <"$work/keys.out")
+titles=$(tr -d '\r' <"$work/titles.out" | grep "^title: ")
+# The title: the program, the file, playing, paused or stopped at the position within the pass
+# and the pass's length (the demo's 20 s), the gain and the loudest level of the last spectrum
+# in dB (the demo's loudest bin is a tone at -6 dB, below full scale).
+title_of() { sed -n "$1p" <<<"$titles"; }
+level='loudest -[0-9]*\.[0-9] dB'
+check "the title starts at fixed gain 0 dB with a loudest level: $(title_of 1)" grep -q -x \
+  "title: Nelk Spectrum analyser preview - demo signal - playing 0:0[0-9] / 0:20 - fixed gain +0\.0 dB - $level" <<<"$(title_of 1)"
+check "+ raises the gain 3 dB: $(title_of 2)" grep -q -x "title: .* - playing 0:[0-9][0-9] / 0:20 - fixed gain +3\.0 dB - $level" <<<"$(title_of 2)"
+check "+ again: $(title_of 3)" grep -q -x "title: .* - playing 0:[0-9][0-9] / 0:20 - fixed gain +6\.0 dB - $level" <<<"$(title_of 3)"
+check "Space pauses: $(title_of 4)" grep -q -x "title: .* - paused 0:[0-9][0-9] / 0:20 - fixed gain +6\.0 dB - $level" <<<"$(title_of 4)"
+check "Space plays on: $(title_of 5)" grep -q -x "title: .* - playing 0:[0-9][0-9] / 0:20 - fixed gain +6\.0 dB - $level" <<<"$(title_of 5)"
+check "the console starts with the audio: its name, format, rate, channels and length" \
+  test "$(head -1 "$work/keys.out" | tr -d '\r')" = "demo signal: built in, 44100 Hz, 2 channels, 0:20"
+check "the console ends with the fixed gain" grep -q "^fixed gain +6\.0 dB at [0-9.]* s" <(tr -d '\r' <"$work/keys.out")
 preview --run-for 120 --settings "$(win "$work/plain.bin")" >"$work/auto.out" 2>&1 &
 player=$!
-"$here/../../cmake/wine-run.sh" "$bin/key_sender.exe" lit 60000 plus 300 auto 300 quit 0 >"$work/auto-titles.out" 2>&1
+"$here/../../cmake/wine-run.sh" "$bin/key_sender.exe" lit 60000 plus 300 auto 300 stop 0 stop 0 lit 60000 quit 0 \
+  >"$work/auto-titles.out" 2>&1
 wait $player
 titles=$(tr -d '\r' <"$work/auto-titles.out")
-gain_in() { sed -n "$1s/^title: .* - \(automatic\|fixed\) gain \([0-9.]*\) - loudest [0-9.]*$/\1 \2/p" <<<"$titles"; }
+check "S stops, and no level of before stays: $(title_of 5)" \
+  grep -q -x "title: .* - demo signal - stopped 0:00 / 0:20 - automatic gain +[0-9.]* dB" <<<"$(title_of 5)"
+check "S plays from the start, and a level comes back: $(title_of 6), $(title_of 7)" \
+  test -n "$(grep -x "title: .* - demo signal - playing 0:00 / 0:20 - automatic gain +[0-9.]* dB" <<<"$(title_of 6)")" \
+    -a -n "$(grep -x "title: .* - playing 0:0[0-9] / 0:20 - automatic gain +[0-9.]* dB - $level" <<<"$(title_of 7)")"
+gain_in() { sed -n "$1s/^title: .* - \(automatic\|fixed\) gain \([-+0-9.]*\) dB - loudest [-0-9.]* dB$/\1 \2/p" <<<"$titles"; }
 read -r mode_before before < <(gain_in 2)
 read -r mode_plus plus < <(gain_in 3)
 read -r mode_auto _ < <(gain_in 4)
@@ -124,9 +159,9 @@ check "by default the title shows the automatic gain (${mode_before:-none} ${bef
 check "+ fixes the gain 3 dB above the automatic one (${before:-} to ${plus:-})" \
   test "${mode_plus:-}" = fixed -a -n "${before:-}" -a -n "${plus:-}"
 check "within a few percent of 1.41 times the automatic gain" \
-  python3 -c "import sys; sys.exit(not 1.25 < float(sys.argv[2]) / float(sys.argv[1]) < 1.6)" "${before:-1}" "${plus:-0}"
+  python3 -c "import sys; sys.exit(not 1.25 < 10 ** ((float(sys.argv[2]) - float(sys.argv[1])) / 20) < 1.6)" "${before:-0}" "${plus:--99}"
 check "A makes it automatic again" test "${mode_auto:-}" = automatic
-check "Q ends the run; the console has the automatic gain" grep -q "^automatic gain [0-9.]* at [0-9.]* s" <(tr -d '\r' <"$work/auto.out")
+check "Q ends the run; the console has the automatic gain" grep -q "^automatic gain +[0-9.]* dB at [0-9.]* s" <(tr -d '\r' <"$work/auto.out")
 played=$(played_seconds "$work/keys.out")
 ran=$(run_seconds "$work/keys.out")
 paused=$(tr -d '\r' <"$work/titles.out" | sed -n 's/^paused: \([0-9.]*\) s$/\1/p')
@@ -142,6 +177,78 @@ check "a damaged settings file is no error" test $? -eq 0
 check "a damaged settings file gives the reading defaults" \
   test "$(python3 -c 'import sys; print(open(sys.argv[1], "rb").read().hex())' "$work/damaged.bin")" = \
        "1000000002000000ffb1b1004800000001000000"
+
+# What is no settings file (a length beyond a block's 4096 bytes anywhere in it, or a folder)
+# is said in one line, and the panels start with their defaults; it is never written over.
+# Each row, split at "|": the file (made by the Python expression, bytes), what the line calls it.
+block=$(python3 -c "import struct; print(struct.pack('<I4I', 16, 1, 0xFF00, 0x112233, 0).hex())")
+not_settings=(
+  "song.wav|open('$work/tone.wav', 'rb').read()|another file"
+  "notes.txt|b'settings: red on black\\n'|another file"
+  "noise.bin|bytes(range(255, 0, -1)) * 4|another file"
+  "second-too-long.bin|bytes.fromhex('$block') + bytes.fromhex('89130000') + bytes(5001)|another file"
+  "last-too-long.bin|bytes.fromhex('$block') * 2 + bytes.fromhex('01100000')|another file"
+  "folder|-|a folder"
+)
+for row in "${not_settings[@]}"; do
+  IFS="|" read -r name bytes kind <<<"$row"
+  file="$work/kept/$name"
+  mkdir -p "$work/kept"
+  if [ "$bytes" = - ]; then
+    mkdir -p "$file"
+  else
+    python3 -c "open('$file', 'wb').write($bytes)"
+  fi
+  listing() { (cd "$work/kept" && find . -printf '%p %s %T@\n' | sort && cat -- * 2>/dev/null | md5sum); }
+  before=$(listing)
+  preview --run-for 0.3 --settings "$(win "$file")" >"$work/kept-$name.out" 2>&1
+  check "--settings $name: exit 0" test $? -eq 0
+  said=$(tr -d '\r' <"$work/kept-$name.out" | grep "^nelk_preview: " | grep -v "no sound output device")
+  check "--settings $name: one line: ${said:-nothing}" test "$said" = \
+    "nelk_preview: $(win "$file") is $kind, not a settings file: the panels start with their defaults, and it is left as it is"
+  check "--settings $name: it and its folder are as they were" test "$(listing)" = "$before"
+  rm -rf "$work/kept"
+done
+# The panels start as with no file at all.
+preview --headless "$(win "$work/with-song")" --times 2 --size 400x100 --settings "$(win "$work/tone.wav")" >/dev/null 2>&1
+preview --headless "$(win "$work/with-none")" --times 2 --size 400x100 --settings "$(win "$work/none.bin")" >/dev/null 2>&1
+check "a song as settings draws as no settings file" cmp -s "$work/with-song/frame_00_2.00s.png" "$work/with-none/frame_00_2.00s.png"
+check "and not as red ones" test "$(lit_pixels "$work/with-song/frame_00_2.00s.png")" -eq 0
+
+# A settings file of more or fewer panels than --panels, or cut short in a block, is read (a
+# block of 4096 bytes is one):
+# each panel its own block, where there is one (the rest of a cut block, and no block, read
+# as the reading defaults), and written back for the panels there are.
+defaults=1000000002000000ffb1b1004800000001000000
+red=$(python3 -c "import struct; print(struct.pack('<I4I', 16, 0, 0xFF, 0, 0).hex())")
+read_rows=(
+  "1|$block$red|$block"
+  "3|$block|$block$defaults$defaults"
+  "2|${block:0:20}|1000000001000000ffb1b1004800000001000000$defaults"
+  "1|$block${red:0:6}|$block"
+  "1|00100000${block:8}$(printf '0%.0s' {1..8160})|$block"
+)
+for row in "${read_rows[@]}"; do
+  IFS="|" read -r panels held written <<<"$row"
+  python3 -c "open('$work/read.bin', 'wb').write(bytes.fromhex('$held'))"
+  preview --run-for 0.3 --panels "$panels" --settings "$(win "$work/read.bin")" >"$work/read.out" 2>&1
+  check "--panels $panels with $held: exit 0, nothing said of the file" \
+    test $? -eq 0 -a "$(grep -c "settings" "$work/read.out")" -eq 0
+  check "written back as $written" test "$(python3 -c "print(open('$work/read.bin', 'rb').read().hex())")" = "$written"
+done
+
+# A settings file that cannot be written is said at the start, while the run goes on.
+preview --run-for 60 --settings "$(win "$work/no/such/folder/settings.bin")" >"$work/unwritable.out" 2>&1 &
+player=$!
+says_unwritable() { grep -q "settings.bin cannot be written: the settings of this run will not be kept" "$work/unwritable.out"; }
+said_or_ended() { says_unwritable || ! kill -0 $player 2>/dev/null; }
+wait_for 120 said_or_ended
+check "an unwritable settings file is said at the start" says_unwritable
+check "and the run goes on" kill -0 $player
+! kill -0 $player 2>/dev/null || "$here/../../cmake/wine-run.sh" "$bin/key_sender.exe" quit 0 >/dev/null 2>&1
+wait $player
+check "to its end, exit 0" test $? -eq 0
+check "said once" test "$(grep -c "settings" "$work/unwritable.out")" -eq 1
 
 # Other audio files go through scripts/run.sh, which has sox decode them into a pipe the
 # preview reads. What no audio decodes from is refused (files cut and damaged otherwise are
