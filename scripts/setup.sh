@@ -7,6 +7,7 @@ packages=(
   cmake ninja-build g++ make pkg-config
   g++-mingw-w64-i686 mingw-w64-i686-dev
   wine wine32:i386
+  fonts-wine
   xvfb xauth x11-utils
   googletest libgtest-dev libbenchmark-dev libstb-dev
   clang lld llvm libclang-rt-14-dev
@@ -35,5 +36,6 @@ if [ -n "$todo" ]; then
   as_root apt-get install -y -q --no-install-recommends $todo
 fi
 
-# The first start of Wine builds its prefix, which takes several seconds; do it once here.
-"$(dirname "$0")/wine-prefix.sh"
+# The first start of Wine builds its prefix, which takes several seconds; do it once here (the
+# template of the displays' prefixes, or the prefix given in WINEPREFIX).
+"$(dirname "$0")/wine-prefix.sh" --template

@@ -3,7 +3,9 @@
 # a prefix given in WINEPREFIX is made (32-bit) and set up in place; the project's own prefixes,
 # one per display, are copies of one template, made and set up once (a copy takes about a second
 # where making a prefix takes Wine ten or more), and those no run has used for a week are removed.
+# With --template and no WINEPREFIX given, only the template is made (for the machine's setup).
 set -euo pipefail
+given=${WINEPREFIX:-}
 # Made quietly and with Mono and Gecko left out, whatever the caller's debug channels and
 # overrides: wineboot would otherwise offer to install them.
 unset WINEDEBUG WINEDLLOVERRIDES
@@ -30,10 +32,24 @@ set_up() {
     wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1 || true
     wineserver -w || true
   fi
+  # Wine's own fonts (fonts-wine: Marlett draws the caption buttons, its Tahoma the dialogs),
+  # which Wine reads from the prefix's Fonts folder only: copied there, the missing ones.
+  if [ -d "$wine_fonts" ]; then
+    cp -n -p "$wine_fonts"/* "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null || true
+  fi
 }
+wine_fonts=/usr/share/wine/fonts
 
 runs_lock=.nelk-runs.lock  # held by every run in a prefix (scripts/with-wine-display.sh)
 template=$nelk_wine_prefixes/template
+if [ "${1:-}" = --template ] && [ -z "$given" ]; then
+  mkdir -p "$nelk_wine_prefixes"
+  exec {making}>>"$nelk_wine_prefixes/.template.lock"
+  flock -x "$making"
+  set_up "$template"
+  echo "wine prefix template: $template"
+  exit 0
+fi
 mkdir -p "$WINEPREFIX"
 exec {held}>>"$WINEPREFIX/$runs_lock"
 if flock -xn "$held"; then
