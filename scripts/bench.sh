@@ -19,7 +19,7 @@ fi
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 # The native benchmark's figures are the lines that begin with a figure's name.
-build/bench/bench/frame_bench "$@" | tee -a "$log" | { grep -E '^[a-z][a-z0-9_]* ' || true; } | tee "$scratch/native.txt"
+build/bench/bench/frame_bench "$@" 2>&1 | tee -a "$log" | { grep -E '^[a-z][a-z0-9_]* ' || true; } | tee "$scratch/native.txt"
 sox -n -r 44100 -c 2 -b 16 "$scratch/pink.wav" synth 20 pinknoise vol 0.5
 # The preview's cost per playback second is set against the timer loop's floor, which moves
 # with the machine's load: three rounds of the floor, the demo and the file in turn, each run
