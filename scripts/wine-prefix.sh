@@ -68,5 +68,7 @@ if flock -xn "$held"; then
     done
   fi
   set_up "$WINEPREFIX"
+else
+  flock -s "$held"  # in use, or being made: then once it is made
 fi
 echo "wine prefix: $WINEPREFIX"
