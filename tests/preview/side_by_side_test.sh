@@ -46,7 +46,8 @@ side_by_side() {
   check "$case: and is still open" windows_at_least 1
   local told
   told=$(now)
-  "${run[@]}" wine "$bin/key_sender.exe" quit 0 >"$case-keys.out" 2>&1
+  # A window already gone is not waited for (the key sender's five minutes).
+  ! alive "$first" || "${run[@]}" wine "$bin/key_sender.exe" quit 0 >"$case-keys.out" 2>&1
   check "$case: the first window ends when told" wait_for 300 ended "$first"
   wait "$first"
   check "$case: with exit code 0 (exit $?)" grep -q "^preview_cpu_per_playback_second" "$case-first.out"
