@@ -4,6 +4,11 @@
 # Usage: build-windows.sh [target...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# One build of the tree at a time: a preview started beside scripts/test.sh, or beside another
+# preview, waits for the build under way instead of running a second one in the same tree.
+mkdir -p build
+exec {building}>>build/.windows-build.lock
+flock -x "$building"
 # The toolchain file is read when the tree is first configured; given again, CMake warns
 # that it went unused.
 if [ -f build/windows/CMakeCache.txt ]; then

@@ -213,6 +213,10 @@ else
   args+=("${options[@]}" "${extra[@]}")
 fi
 
+# A display that is not there is named at once, before anything is set up or built.
+wine_display=${DISPLAY:-}
+[ -z "${NELK_PREVIEW_EXE:-}" ] || wine_display=${NELK_PREVIEW_WINE_DISPLAY:-$wine_display}
+[ -z "$wine_display" ] || DISPLAY=$wine_display "$root/scripts/check-display.sh" run.sh || exit 1
 if [ -n "${NELK_PREVIEW_EXE:-}" ]; then
   preview=$NELK_PREVIEW_EXE
   run_preview() { DISPLAY=${NELK_PREVIEW_WINE_DISPLAY:-${DISPLAY:-}} "$root/cmake/wine-run.sh" "$preview" "$@"; }

@@ -9,6 +9,7 @@ packages=(
   gcc-mingw-w64-i686-win32-runtime gcc-mingw-w64-i686-posix-runtime
   gcc-12-source dpkg-dev
   wine wine32:i386
+  fonts-wine
   xvfb xauth x11-utils
   googletest libgtest-dev libbenchmark-dev libstb-dev
   clang lld llvm libclang-rt-14-dev
@@ -57,5 +58,6 @@ if [ ! -d "$runtime_sources/mingw-w64-${mingw_version%-*}/mingw-w64-crt" ]; then
   (cd "$runtime_sources" && as_root apt-get source -q "mingw-w64=$mingw_version")
 fi
 
-# The first start of Wine builds its prefix, which takes several seconds; do it once here.
-"$(dirname "$0")/wine-prefix.sh"
+# The first start of Wine builds its prefix, which takes several seconds; do it once here (the
+# template of the displays' prefixes, or the prefix given in WINEPREFIX).
+"$(dirname "$0")/wine-prefix.sh" --template

@@ -15,8 +15,13 @@ cmake -S . -B build/native -G Ninja -DCMAKE_BUILD_TYPE=Debug -DNELK_SANITIZE=ON 
 cmake --build build/native -j "$jobs"
 (cd build/native && ctest --output-on-failure --no-tests=error --timeout 1200)
 
-cmake -S . -B build/windows -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DNELK_TESTS=ON
-cmake --build build/windows -j "$jobs"
+# The tree scripts/build-windows.sh builds too (for a preview run beside the tests): built under its lock.
+(
+  exec {building}>>build/.windows-build.lock
+  flock -x "$building"
+  cmake -S . -B build/windows -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DNELK_TESTS=ON
+  cmake --build build/windows -j "$jobs"
+)
 scripts/with-wine-display.sh bash -c 'cd build/windows && ctest --output-on-failure --no-tests=error --timeout 1200'
 
 # The fuzzers over the platform-free code, about a minute each.
