@@ -387,6 +387,11 @@ protected:
                 const int track = IDC_TRACK_RED + i % 6;
                 const LPARAM position = (i * 97 + 13) % (track == IDC_TRACK_HUE ? 360 : 256);
                 const HWND trackbar = GetDlgItem(dialog, track);
+                // The editor reads back only the box with the focus, and Wine moves the focus
+                // when its display's events come, in their own time: each move is made, as a
+                // person makes it, on the focused trackbar.
+                SetFocus(trackbar);
+                EXPECT_EQ(GetFocus(), trackbar) << "the trackbar of move " << i << " focused";
                 SendMessageW(trackbar, TBM_SETPOS, TRUE, position);
                 step(state, "a trackbar's move", [&] {
                     SendMessageW(dialog, WM_HSCROLL, MAKEWPARAM(TB_THUMBTRACK, position), reinterpret_cast<LPARAM>(trackbar));
