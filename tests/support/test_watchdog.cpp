@@ -1,8 +1,9 @@
 // A watchdog over every test of the program. A test that makes no progress for too long is
 // named with what its thread was doing, and the program ends, failed, at once instead of at
 // CTest's timeout. Progress is a message pump that ends (its thread's queue found empty), a
-// test starting or ending, or a check failing: a thread stuck in one message, or in messages
-// that keep posting or sending each other, ends no pump.
+// timer tick that returns (the panels' one operation that tests run in long loops), a test
+// starting or ending, or a check failing: a thread stuck in one message, or in messages that
+// keep posting or sending each other, ends no pump and returns from no tick.
 //
 // "Too long" is counted in the CPU time the program has used since its last progress, which
 // load does not stretch: a thread going round a loop keeps using it. A thread blocked for ever
@@ -28,7 +29,7 @@ ULONGLONG process_cpu_ms() {
 }
 
 // What the tests' thread handles: the messages it takes off its queue and those sent to it.
-volatile LONG messages_handled = 0;
+volatile LONG messages_handled = 0, ticks_returned = 0;
 volatile LONG last_message = 0;
 volatile HWND last_window = nullptr;
 
@@ -54,6 +55,12 @@ LRESULT CALLBACK sent(int code, WPARAM from_this_thread, LPARAM message) {
     return CallNextHookEx(nullptr, code, from_this_thread, message);
 }
 
+LRESULT CALLBACK returned(int code, WPARAM from_this_thread, LPARAM message) {
+    if (code == HC_ACTION && reinterpret_cast<const CWPRETSTRUCT*>(message)->message == WM_TIMER)
+        InterlockedIncrement(&ticks_returned);
+    return CallNextHookEx(nullptr, code, from_this_thread, message);
+}
+
 class test_watchdog : public ::testing::EmptyTestEventListener {
 public:
     test_watchdog() { InitializeCriticalSection(&lock_); }
@@ -62,6 +69,7 @@ private:
     void OnTestProgramStart(const ::testing::UnitTest&) override {
         SetWindowsHookExW(WH_GETMESSAGE, taken_from_queue, nullptr, GetCurrentThreadId());
         SetWindowsHookExW(WH_CALLWNDPROC, sent, nullptr, GetCurrentThreadId());
+        SetWindowsHookExW(WH_CALLWNDPROCRET, returned, nullptr, GetCurrentThreadId());
         CloseHandle(CreateThread(nullptr, 0, watch, this, 0, nullptr));
     }
     void OnTestStart(const ::testing::TestInfo& test) override {
@@ -81,7 +89,9 @@ private:
                     longest_cpu_ms_, longest_wall_ms_);
     }
 
-    unsigned long progress() const { return static_cast<unsigned long>(events_) + pumps_ended(); }
+    unsigned long progress() const {
+        return static_cast<unsigned long>(events_) + static_cast<unsigned long>(ticks_returned) + pumps_ended();
+    }
 
     static DWORD WINAPI watch(void* self) {
         static_cast<test_watchdog*>(self)->watch();
@@ -108,7 +118,7 @@ private:
             GetClassNameW(last_window, window_class, 64);
             EnterCriticalSection(&lock_);
             std::fprintf(stderr,
-                         "%s made no progress (no message pump ended, no check failed) for %llu s of CPU time, "
+                         "%s made no progress (no message pump ended, no tick returned, no check failed) for %llu s of CPU time, "
                          "%llu s on the clock: %s; the last message 0x%04lx, to a window of class %ls\n",
                          name_.c_str(), (cpu - cpu_since) / 1000, (wall - wall_since) / 1000,
                          messages == 0    ? "no message handled meanwhile (one that never returns?)"
