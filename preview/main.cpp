@@ -15,8 +15,8 @@
 
 #include "preview/file_input.h"
 #include "preview/frame_capture.h"
+#include "preview/batch_watchdog.h"
 #include "preview/headless_desktop.h"
-#include "preview/headless_watchdog.h"
 #include "preview/preview_options.h"
 #include "preview/settings_file.h"
 #include "preview/wave_out.h"
@@ -232,7 +232,7 @@ int run(const preview_options& options) {
     }
     const bool headless = !options.output_dir.empty();
     if (headless && !use_headless_desktop(options.width, options.height)) return 1;
-    if (headless) watch_headless_progress();
+    if (headless || options.run_for) watch_batch_progress();
     auto manual = std::make_shared<manual_clock>();
     std::unique_ptr<wave_out_output> sound;
     std::shared_ptr<controlled_clock> player;

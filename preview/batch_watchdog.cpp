@@ -1,4 +1,4 @@
-#include "preview/headless_watchdog.h"
+#include "preview/batch_watchdog.h"
 
 #include <windows.h>
 
@@ -9,7 +9,13 @@
 namespace {
 constexpr ULONGLONG cpu_limit_ms = 20'000, wall_limit_ms = 180'000;
 
-volatile LONG ticks_returned = 0;
+volatile LONG ticks_returned = 0, timers_taken = 0;
+
+LRESULT CALLBACK taken(int code, WPARAM removed, LPARAM message) {
+    if (code == HC_ACTION && removed == PM_REMOVE && reinterpret_cast<const MSG*>(message)->message == WM_TIMER)
+        InterlockedIncrement(&timers_taken);
+    return CallNextHookEx(nullptr, code, removed, message);
+}
 
 LRESULT CALLBACK returned(int code, WPARAM from_this_thread, LPARAM message) {
     if (code == HC_ACTION && reinterpret_cast<const CWPRETSTRUCT*>(message)->message == WM_TIMER)
@@ -24,7 +30,9 @@ ULONGLONG process_cpu_ms() {
     return ms(kernel) + ms(user);
 }
 
-unsigned long progress() { return static_cast<unsigned long>(ticks_returned) + pumps_ended(); }
+unsigned long progress() {
+    return static_cast<unsigned long>(ticks_returned) + static_cast<unsigned long>(timers_taken) + pumps_ended();
+}
 
 DWORD WINAPI watch(void*) {
     unsigned long seen = progress();
@@ -39,7 +47,7 @@ DWORD WINAPI watch(void*) {
         }
         if (cpu - cpu_since < cpu_limit_ms && wall - wall_since < wall_limit_ms) continue;
         std::fprintf(stderr,
-                     "nelk_preview: stuck: no panel tick returned and no message pump ended for %llu s of CPU time "
+                     "nelk_preview: stuck: no timer message taken, no panel tick returned and no message pump ended for %llu s of CPU time "
                      "(%llu s on the clock)\n",
                      (cpu - cpu_since) / 1000, (wall - wall_since) / 1000);
         std::fflush(stderr);
@@ -48,7 +56,8 @@ DWORD WINAPI watch(void*) {
 }
 }  // namespace
 
-void watch_headless_progress() {
+void watch_batch_progress() {
+    SetWindowsHookExW(WH_GETMESSAGE, taken, nullptr, GetCurrentThreadId());
     SetWindowsHookExW(WH_CALLWNDPROCRET, returned, nullptr, GetCurrentThreadId());
     CloseHandle(CreateThread(nullptr, 0, watch, nullptr, 0, nullptr));
 }
