@@ -13,8 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "preview/batch_watchdog.h"
 #include "preview/file_input.h"
 #include "preview/frame_capture.h"
+#include "preview/headless_desktop.h"
 #include "preview/now_playing.h"
 #include "preview/preview_options.h"
 #include "preview/settings_file.h"
@@ -105,27 +107,6 @@ std::filesystem::path native_path(const std::string& utf8) { return std::filesys
 std::string output_file(const std::string& folder, const char* name) {
     const bool separated = !folder.empty() && (folder.back() == '/' || folder.back() == '\\');
     return folder + (separated ? "" : "/") + name;
-}
-
-// Headless frames are drawn on a desktop of their own, as large as the frame needs: on
-// Wine a desktop other than the default one is a virtual screen of the size its registry
-// entry gives, so that a frame larger than the display is still drawn whole.
-void use_headless_desktop(int client_width, int client_height) {
-    RECT outer = {0, 0, client_width, client_height};
-    AdjustWindowRect(&outer, WS_OVERLAPPEDWINDOW, FALSE);
-    const int width = std::max<int>(1280, outer.right - outer.left + 256);
-    const int height = std::max<int>(1024, outer.bottom - outer.top + 256);
-    const std::wstring name = L"nelk_preview_" + std::to_wstring(width) + L"x" + std::to_wstring(height);
-    const std::wstring size = std::to_wstring(width) + L"x" + std::to_wstring(height);
-    HKEY key = nullptr;
-    if (RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Wine\\Explorer\\Desktops", 0, nullptr, 0, KEY_SET_VALUE, nullptr,
-                        &key, nullptr) == ERROR_SUCCESS) {
-        RegSetValueExW(key, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(size.c_str()),
-                       DWORD((size.size() + 1) * sizeof(wchar_t)));
-        RegCloseKey(key);
-    }
-    if (HDESK desktop = CreateDesktopW(name.c_str(), nullptr, nullptr, 0, GENERIC_ALL, nullptr))
-        SetThreadDesktop(desktop);
 }
 
 // The peak working set, for comparing the memory that files of different lengths take.
@@ -328,7 +309,8 @@ int run(const preview_options& options) {
     std::printf("%s\n", start_line(file).c_str());
     std::fflush(stdout);
     const bool headless = !options.output_dir.empty();
-    if (headless) use_headless_desktop(options.width, options.height);
+    if (headless && !use_headless_desktop(options.width, options.height)) return 1;
+    if (headless || options.run_for) watch_batch_progress();
     auto manual = std::make_shared<manual_clock>();
     std::unique_ptr<wave_out_output> sound;
     std::shared_ptr<controlled_clock> player;
@@ -385,11 +367,7 @@ int run(const preview_options& options) {
         if (!headless) fit_work_area(frame.window(), options);
         ShowWindow(frame.window(), SW_SHOW);
         UpdateWindow(frame.window());
-        RECT drawn = {};
-        GetClientRect(frame.window(), &drawn);
-        if (headless && (drawn.right != options.width || drawn.bottom != options.height)) {
-            std::fprintf(stderr, "nelk_preview: cannot render %dx%d headless (the frame came out %ldx%ld)\n",
-                         options.width, options.height, drawn.right, drawn.bottom);
+        if (headless && !settle_headless_frame(frame.window(), options.width, options.height)) {
             frame.remove_panels();
             return 1;
         }

@@ -1,5 +1,7 @@
 #include "runtime.h"
 
+#include "progress_watchdog.h"
+
 // Floating point is used, so the linker looks for this marker that the CRT would define.
 extern "C" int _fltused = 0;
 
@@ -36,6 +38,7 @@ void split(command_line& line) {
 }  // namespace
 
 bool check(bool ok, const char* name, const char* detail_format, ...) {
+    note_progress(name);
     if (ok) {
         ++passed;
         printf("PASS %s\n", name);
@@ -56,6 +59,7 @@ bool check(bool ok, const char* name, const char* detail_format, ...) {
 }
 
 bool report_case(bool ok, const char* name, const char* why_format, ...) {
+    note_progress(name);
     if (ok) {
         ++passed;
         printf("%s: pass\n", name);
@@ -89,6 +93,7 @@ bool same_text(const char* a, const char* b) { return a && b && strcmp(a, b) == 
 
 extern "C" void __cdecl mainCRTStartup() {
     split(arguments);
+    start_progress_watchdog();
     const int status = host_main(arguments.count, arguments.words);
     fflush(nullptr);
     exit(status);

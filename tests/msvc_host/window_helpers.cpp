@@ -1,5 +1,7 @@
 #include "window_helpers.h"
 
+#include "progress_watchdog.h"
+
 void pump(uint32_t ms) {
     const uint32_t start = GetTickCount();
     do {
@@ -8,6 +10,7 @@ void pump(uint32_t ms) {
             TranslateMessage(&msg);
             DispatchMessageW(&msg);
         }
+        note_progress();
         if (ms) Sleep(1);
     } while (GetTickCount() - start < ms);
 }
