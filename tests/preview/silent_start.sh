@@ -12,5 +12,18 @@ bin=$1
 work=$2
 rm -rf "$work" && mkdir -p "$work"
 source "$here/checks.sh"
-preview() { "$here/../../cmake/wine-run.sh" "$bin/nelk_preview.exe" "$@"; }
-run_sh() { NELK_PREVIEW_EXE="$bin/nelk_preview.exe" bash "$here/../../scripts/run.sh" "$@"; }
+# A run that its watchdog ended (status 3: it made no progress) ends the script: every later
+# run would hang the same way, and the failure is named at once instead of after all of them,
+# on the script's own output (fd 9), whatever the run's output was sent to.
+exec 9>&1
+stop_at_no_progress() {
+  local status=$1
+  shift
+  if [ "$status" -eq 3 ]; then
+    echo "FAILED: the preview made no progress and was ended (status 3): $*" >&9
+    exit 1
+  fi
+  return "$status"
+}
+preview() { "$here/../../cmake/wine-run.sh" "$bin/nelk_preview.exe" "$@" || stop_at_no_progress $? nelk_preview "$@"; }
+run_sh() { NELK_PREVIEW_EXE="$bin/nelk_preview.exe" bash "$here/../../scripts/run.sh" "$@" || stop_at_no_progress $? run.sh "$@"; }
