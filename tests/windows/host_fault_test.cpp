@@ -324,3 +324,44 @@ TEST_F(HostFaultTest, PanelDrawsAgainAfterACallFailedOnce) {
         reference.destroy_window();
     }
 }
+
+// SetTimer refused throughout the window's creation (its first WM_SIZE included), then a single message for the window: a size
+// change alone or a paint alone asks for the timer again, and its ticks come. The window sits
+// in a hidden parent, so no paint comes unasked; with neither message the timer stays away.
+TEST_F(HostFaultTest, RefusedTimerIsAskedForAgainByTheNextSizeOrPaint) {
+    enum class next_message { none, size, paint };
+    struct timer_case {
+        const char* what;
+        next_message message;
+        bool timer_runs;
+    };
+    const timer_case cases[] = {
+        {"no message", next_message::none, false},
+        {"WM_SIZE alone", next_message::size, true},
+        {"WM_PAINT alone", next_message::paint, true},
+    };
+    top_window hidden(false, 600, 120);
+    for (const timer_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        panel_interface& panel = new_panel();
+        set_timer_failures = {};
+        set_timer_failures.left = 1000;
+        HWND window = component.open_window(panel, hidden.handle, {0, 0, 300, 60});
+        ASSERT_NE(window, nullptr);
+        ASSERT_GE(set_timer_failures.made, 1) << "SetTimer failed at creation";
+        set_timer_failures.left = 0;
+        ASSERT_TRUE(let_clock_tick(3));
+        ASSERT_EQ(timer_count(window, spectrum_timer), 0) << "no timer before the message";
+
+        if (c.message == next_message::size) SetWindowPos(window, nullptr, 0, 0, 320, 64, SWP_NOZORDER | SWP_NOMOVE);
+        if (c.message == next_message::paint) SendMessageW(window, WM_PAINT, 0, 0);
+        if (c.timer_runs) {
+            EXPECT_TRUE(pump_until([&] { return timer_count(window, spectrum_timer) >= 3; }))
+                << timer_count(window, spectrum_timer) << " ticks";
+        } else {
+            ASSERT_TRUE(let_clock_tick(20));
+            EXPECT_EQ(timer_count(window, spectrum_timer), 0);
+        }
+        panel.destroy_window();
+    }
+}
