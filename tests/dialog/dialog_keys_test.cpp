@@ -28,6 +28,17 @@
 namespace {
 enum class host_loop { player, preview };
 
+bool is_settings_dialog(HWND window) {
+    wchar_t caption[64] = {};
+    GetWindowTextW(window, caption, 64);
+    return std::wstring(caption) == L"Nelk Spectrum Configuration";
+}
+
+// Keyboard messages for a settings dialog's windows that GetMessage gave the player's kind of
+// loop. The dialog takes each of them before the loop sees it, and the loop gets WM_NULL in
+// its place: none must come back for the loop to translate and dispatch again.
+std::atomic<int> dialog_keys_given_to_loop{0};
+
 // Runs every queued message through the loop, until the queue is empty.
 void run_loop(host_loop loop) {
     if (loop == host_loop::preview) {
@@ -40,6 +51,9 @@ void run_loop(host_loop loop) {
     MSG message;
     while (PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE)) {
         if (GetMessageW(&message, nullptr, 0, 0) <= 0) break;
+        if (message.message >= WM_KEYFIRST && message.message <= WM_KEYLAST && message.hwnd &&
+            is_settings_dialog(GetAncestor(message.hwnd, GA_ROOT)))
+            ++dialog_keys_given_to_loop;
         TranslateMessage(&message);
         DispatchMessageW(&message);
     }
@@ -112,9 +126,7 @@ private:
 };
 
 BOOL CALLBACK collect_settings_dialog(HWND window, LPARAM found) {
-    wchar_t caption[64] = {};
-    GetWindowTextW(window, caption, 64);
-    if (std::wstring(caption) == L"Nelk Spectrum Configuration") reinterpret_cast<std::vector<HWND>*>(found)->push_back(window);
+    if (is_settings_dialog(window)) reinterpret_cast<std::vector<HWND>*>(found)->push_back(window);
     return TRUE;
 }
 
@@ -158,8 +170,10 @@ protected:
         ASSERT_NE(panel_window, nullptr);
         ShowWindow(panel_window, SW_SHOW);
         run();
+        dialog_keys_given_to_loop = 0;
     }
     void TearDown() override {
+        EXPECT_EQ(dialog_keys_given_to_loop, 0) << "keyboard messages the dialog took, given to the loop as well";
         if (panel) panel->destroy_window();
         panel.reset();
         pump_pending_messages();
