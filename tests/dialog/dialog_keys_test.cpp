@@ -2,7 +2,8 @@
 // it, under two message loops: the player's kind, which never calls IsDialogMessage (and looks
 // at each message before it takes it), and the preview's, which routes the dialogs' messages
 // through IsDialogMessage itself. In both, each key acts once; keys for the host's own window
-// reach it as they would with no dialog open.
+// reach it as they would with no dialog open, and a message hook of the host's own still sees
+// every message.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -414,6 +415,85 @@ TEST_P(DialogKeysTest, TheHookComesWithTheFirstDialogAndGoesWithTheLast) {
     run();
     EXPECT_FALSE(IsWindow(third));
     EXPECT_EQ(rec::removed, (std::vector<HHOOK>{rec::installed[0].hook, rec::installed[1].hook}));
+}
+
+namespace {
+// The host's own WH_GETMESSAGE hook on this thread, installed before any dialog's: every
+// message taken off the queue, as it reached the hook.
+struct host_message_hook {
+    host_message_hook() {
+        taken.clear();
+        handle = SetWindowsHookExW(WH_GETMESSAGE, procedure, nullptr, GetCurrentThreadId());
+    }
+    ~host_message_hook() {
+        if (handle) UnhookWindowsHookEx(handle);
+    }
+    host_message_hook(const host_message_hook&) = delete;
+    host_message_hook& operator=(const host_message_hook&) = delete;
+
+    // The keyboard and application messages taken for `window`, in order (without the paints
+    // and timers the system makes meanwhile).
+    static std::vector<key_message> taken_for(HWND window) {
+        std::vector<key_message> found;
+        for (const MSG& m : taken)
+            if (m.hwnd == window && ((m.message >= WM_KEYFIRST && m.message <= WM_KEYLAST) || m.message >= WM_APP ||
+                                     m.message == WM_NULL))
+                found.push_back({m.message, m.wParam, m.lParam});
+        return found;
+    }
+
+    HHOOK handle = nullptr;
+    static std::vector<MSG> taken;
+
+private:
+    static LRESULT CALLBACK procedure(int code, WPARAM removal, LPARAM message) {
+        if (code == HC_ACTION && (removal & PM_REMOVE)) taken.push_back(*reinterpret_cast<MSG*>(message));
+        return CallNextHookEx(nullptr, code, removal, message);
+    }
+};
+std::vector<MSG> host_message_hook::taken;
+}  // namespace
+
+// With a dialog open, the host's own hook still sees every message the loop takes: keys and
+// other messages for the dialog's window with the keyboard (the keys as the dialog left them
+// after taking them) and for the host's window.
+TEST_P(DialogKeysTest, TheHostsOwnMessageHookSeesEveryMessageWithADialogOpen) {
+    host_message_hook hook;
+    ASSERT_NE(hook.handle, nullptr);
+    HWND dialog = configure();
+    ASSERT_NE(dialog, nullptr);
+    activate(dialog);
+    HWND box = GetFocus();
+    ASSERT_EQ(GetDlgCtrlID(box), IDC_EDIT_RED);
+    activate(host.handle);
+    host_message_hook::taken.clear();
+
+    const LPARAM tab_scan = LPARAM(MapVirtualKeyW(VK_TAB, 0)) << 16;
+    const LPARAM k_scan = LPARAM(MapVirtualKeyW('K', 0)) << 16;
+    post_key(box, VK_TAB);
+    PostMessageW(box, WM_APP + 1, 11, 12);
+    post_key(host.handle, 'K');
+    PostMessageW(host.handle, WM_APP + 2, 21, 22);
+    run();
+
+    const std::vector<key_message> for_box = host_message_hook::taken_for(box);
+    ASSERT_EQ(for_box.size(), 3u) << "Tab down and up, then the other message: " << ::testing::PrintToString(for_box);
+    for (size_t i = 0; i < 2; ++i) {
+        const key_message& key = for_box[i];
+        const bool as_posted = key == key_message{i == 0 ? UINT(WM_KEYDOWN) : UINT(WM_KEYUP), VK_TAB,
+                                                  i == 0 ? tab_scan | 1 : tab_scan | 1 | LPARAM(0xC0000000u)};
+        EXPECT_TRUE(as_posted || key == (key_message{WM_NULL, 0, 0})) << key;
+    }
+    EXPECT_EQ(for_box[2], (key_message{WM_APP + 1, 11, 12}));
+
+    std::vector<key_message> for_host = host_message_hook::taken_for(host.handle);
+    for_host.erase(std::remove_if(for_host.begin(), for_host.end(), [](const key_message& m) { return m.message == WM_CHAR; }),
+                   for_host.end());
+    EXPECT_EQ(for_host, (std::vector<key_message>{{WM_KEYDOWN, 'K', k_scan | 1},
+                                                  {WM_KEYUP, 'K', k_scan | 1 | LPARAM(0xC0000000u)},
+                                                  {WM_APP + 2, 21, 22}}));
+    SendMessageW(dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
+    run();
 }
 
 namespace {
