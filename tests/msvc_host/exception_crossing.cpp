@@ -438,7 +438,25 @@ struct caught_bad_alloc {
     int texts_freed = 0;    // texts the host's destructors freed, up to the end of the catch
     char type_name[64] = "";  // typeid(e).name(), where caught by reference
     bool cast = false;        // dynamic_cast<const std::bad_alloc*>(&e) gave the object itself
+    uint32_t fault = 0;       // the code of a system exception (no C++ one) that came instead
 };
+
+// A system exception in place of the raise (a write through the null of a failed allocation,
+// say) ends the case with its code instead of the whole run.
+uint32_t fault_seen = 0;
+int take_fault(const exception_pointers_view* pointers) {
+    if (pointers->record->code == msvc_cxx_exception_code) return 0;  // EXCEPTION_CONTINUE_SEARCH
+    fault_seen = pointers->record->code;
+    return 1;  // EXCEPTION_EXECUTE_HANDLER
+}
+uint32_t fault_of(void (*call)(void*), void* context) {
+    fault_seen = 0;
+    __try {
+        call(context);
+    } __except (take_fault(reinterpret_cast<const exception_pointers_view*>(__exception_info()))) {
+    }
+    return fault_seen;
+}
 
 enum class catch_how { bad_alloc, exception, bad_alloc_by_value, exception_by_value, global_exception };
 const char* how_name(catch_how how) {
@@ -488,18 +506,21 @@ template <class Body>
 caught_bad_alloc catch_from(catch_how how, Body&& body) {
     caught_bad_alloc seen;
     const int freed_before = eh_log.texts_freed;
-    switch (how) {
-    case catch_how::bad_alloc: catch_as<std::bad_alloc&, false>(seen, body); break;
-    case catch_how::bad_alloc_by_value: catch_as<std::bad_alloc, true>(seen, body); break;
-    case catch_how::exception: catch_as<std::exception&, false>(seen, body); break;
-    case catch_how::exception_by_value: catch_as<std::exception, true>(seen, body); break;
-    case catch_how::global_exception:
-        try {
-            catch_as<::exception&, false, false>(seen, body);
-        } catch (...) {  // missed by that catch: "nothing caught"
+    auto catching = [&] {
+        switch (how) {
+        case catch_how::bad_alloc: catch_as<std::bad_alloc&, false>(seen, body); break;
+        case catch_how::bad_alloc_by_value: catch_as<std::bad_alloc, true>(seen, body); break;
+        case catch_how::exception: catch_as<std::exception&, false>(seen, body); break;
+        case catch_how::exception_by_value: catch_as<std::exception, true>(seen, body); break;
+        case catch_how::global_exception:
+            try {
+                catch_as<::exception&, false, false>(seen, body);
+            } catch (...) {  // missed by that catch: "nothing caught"
+            }
+            break;
         }
-        break;
-    }
+    };
+    seen.fault = fault_of([](void* context) { (*static_cast<decltype(catching)*>(context))(); }, &catching);
     seen.texts_freed = eh_log.texts_freed - freed_before;
     return seen;
 }
@@ -507,6 +528,7 @@ caught_bad_alloc catch_from(catch_how how, Body&& body) {
 // The common part of every catch case: one raise from the library, caught here with the text
 // "bad allocation", and that very object destroyed once.
 bool caught_once(const caught_bad_alloc& seen, const library_raises& before, char* why) {
+    if (seen.fault) return sprintf(why, "a system exception %08x in place of bad_alloc", unsigned(seen.fault)), false;
     if (!seen.caught) return sprintf(why, "nothing caught"), false;
     if (!same_text(seen.what, "bad allocation")) return sprintf(why, "what() \"%s\"", seen.what), false;
     if (seen.free_flag != 0) return sprintf(why, "the free flag reads %08x", unsigned(seen.free_flag)), false;
