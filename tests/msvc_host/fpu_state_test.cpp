@@ -3,8 +3,8 @@
 // and every exception but precision unmasked with other roundings, flush-to-zero and
 // denormals-are-zero. The precision flag is set in both units, as this host's own arithmetic
 // sets it. After every call into the library the state reads back exactly as set, every host
-// operation the library calls finds it, and the library's bad_alloc reaches this host's catch
-// in it.
+// operation the library calls finds it, and the library's bad_alloc reaches this host's SEH
+// filter and then its catch in it.
 #include "fpu_state_test.h"
 
 #include "runtime.h"
@@ -48,6 +48,22 @@ __attribute__((noinline)) void load_state(const fpu_state& state) {
 
 bool same(const fpu_state& a, const fpu_state& b) {
     return a.control == b.control && a.status == b.status && a.mxcsr == b.mxcsr;
+}
+
+// The state an SEH filter of this host's finds the library's bad_alloc in, as it looks on for
+// the C++ catch further out.
+fpu_state in_filter = {};
+bool filtered = false;
+int read_state_in_filter() {
+    in_filter = current_fpu_state();
+    filtered = true;
+    return 0;  // EXCEPTION_CONTINUE_SEARCH
+}
+void grow_under_filter(audio_block* block) {
+    __try {
+        block->set_data_size(0x40000000);
+    } __except (read_state_in_filter()) {
+    }
 }
 
 // One state: this host's own saved, the state loaded for the steps, the first step that left
@@ -141,8 +157,9 @@ void run_state(const crossing_setup& setup, const named_state& named) {
 
         // The library's bad_alloc, raised to this host's catch.
         if (audio_block* block = stream.last_block) {
+            filtered = false;
             try {
-                block->set_data_size(0x40000000);
+                grow_under_filter(block);
             } catch (...) {
                 in_catch = current_fpu_state();
                 caught_bad_alloc = true;
@@ -167,6 +184,9 @@ void run_state(const crossing_setup& setup, const named_state& named) {
     sprintf(name, "fpu state %s: every host operation finds it", named.name);
     report_case(seen_wrong == 0 && observed >= 20 && spectra >= 12, name, "%d of %d wrong (%s), %d spectra", seen_wrong,
                 observed, seen_first_wrong, spectra);
+    sprintf(name, "fpu state %s: the library's bad_alloc reaches this host's SEH filter in it", named.name);
+    report_case(filtered && same(in_filter, expected), name, "filtered %d, x87 %04x/%04x, MXCSR %04x", filtered,
+                in_filter.control, in_filter.status, in_filter.mxcsr);
     sprintf(name, "fpu state %s: the library's bad_alloc is caught in it", named.name);
     report_case(caught_bad_alloc && same(in_catch, expected), name, "caught %d, x87 %04x/%04x, MXCSR %04x",
                 caught_bad_alloc, in_catch.control, in_catch.status, in_catch.mxcsr);
