@@ -5,6 +5,9 @@
 // process (the test program's own calls, or another module's) still reach the original.
 #include <windows.h>
 
+#include <memory>
+#include <vector>
+
 class import_patch {
 public:
     import_patch(HMODULE module, const char* dll, const char* function, void* replacement);
@@ -24,3 +27,13 @@ private:
     void** slot_ = nullptr;
     void* original_ = nullptr;
 };
+
+// Redirects `function` of `dll` in `module` to `replacement` for as long as `patches` holds
+// the patch, and gives the original in `real`. False when the module does not import it.
+template <class F>
+bool redirect(std::vector<std::unique_ptr<import_patch>>& patches, HMODULE module, const char* dll,
+              const char* function, F replacement, F& real) {
+    patches.push_back(std::make_unique<import_patch>(module, dll, function, reinterpret_cast<void*>(replacement)));
+    real = patches.back()->original<F>();
+    return patches.back()->active();
+}

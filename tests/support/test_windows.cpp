@@ -55,3 +55,14 @@ std::vector<uint32_t> window_client_pixels(HWND window) {
     ReleaseDC(window, dc);
     return copy.pixels();
 }
+
+void wipe(HWND window) {
+    RECT client;
+    GetClientRect(window, &client);
+    HDC dc = GetDC(window);
+    HBRUSH brush = CreateSolidBrush(RGB(0xFF, 0x00, 0xFF));
+    FillRect(dc, &client, brush);
+    DeleteObject(brush);
+    ReleaseDC(window, dc);
+    ValidateRect(window, nullptr);
+}

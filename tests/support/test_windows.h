@@ -17,6 +17,12 @@ public:
     HWND handle = nullptr;
 };
 
+// The colour `wipe` paints, which no panel in the tests shows.
+constexpr uint32_t wiped_pixel = 0xFF00FF;
+
+// Paints the window's client area in `wiped_pixel` and leaves nothing to repaint.
+void wipe(HWND window);
+
 // A COLORREF as 0x00RRGGBB.
 uint32_t to_rgb_pixel(COLORREF color);
 

@@ -19,6 +19,7 @@
 #include "standins/message_pump.h"
 #include "tests/support/heap_blocks.h"
 #include "tests/support/import_patch.h"
+#include "tests/support/test_windows.h"
 #include "tests/windows/live_component.h"
 
 namespace {
@@ -78,14 +79,6 @@ BOOL WINAPI recording_delete_object(HGDIOBJ object) {
     return real_delete_object(object);
 }
 
-template <class F>
-void redirect(std::vector<std::unique_ptr<import_patch>>& patches, HMODULE module, const char* dll,
-              const char* function, F replacement, F& real) {
-    patches.push_back(std::make_unique<import_patch>(module, dll, function, reinterpret_cast<void*>(replacement)));
-    ASSERT_TRUE(patches.back()->active()) << function;
-    real = patches.back()->original<F>();
-}
-
 // Runs this thread's messages, waiting for more, until `done` answers true or the deadline
 // passes; answers `done()`. Every timer message on the way is counted by window and identifier.
 std::map<std::pair<HWND, UINT_PTR>, int> timer_messages;
@@ -115,18 +108,6 @@ HWND wide_parent() {
     return parent->handle;
 }
 
-// Paints the client area in a colour no panel here shows, and leaves nothing to repaint.
-void wipe(HWND window) {
-    RECT client;
-    GetClientRect(window, &client);
-    HDC dc = GetDC(window);
-    HBRUSH brush = CreateSolidBrush(RGB(0xFF, 0x00, 0xFF));
-    FillRect(dc, &client, brush);
-    DeleteObject(brush);
-    ReleaseDC(window, dc);
-    ValidateRect(window, nullptr);
-}
-
 // The number of client pixels in which two windows differ (all of them when their sizes do).
 size_t differing_pixels(HWND shown, HWND want) {
     const std::vector<uint32_t> a = window_client_pixels(shown), b = window_client_pixels(want);
@@ -141,13 +122,19 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(component.loader->loaded());
         module = static_cast<HMODULE>(component.loader->module());
-        redirect(patches, module, "user32.dll", "SetTimer", &failing_set_timer, real_set_timer);
-        redirect(patches, module, "gdi32.dll", "CreateCompatibleDC", &failing_create_compatible_dc,
-                 real_create_compatible_dc);
-        redirect(patches, module, "gdi32.dll", "CreateDIBSection", &failing_create_dib_section,
-                 real_create_dib_section);
-        redirect(patches, module, "gdi32.dll", "DeleteDC", &recording_delete_dc, real_delete_dc);
-        redirect(patches, module, "gdi32.dll", "DeleteObject", &recording_delete_object, real_delete_object);
+        ASSERT_TRUE(redirect(patches, module, "user32.dll", "SetTimer", &failing_set_timer, real_set_timer))
+            << "SetTimer";
+        ASSERT_TRUE(redirect(patches, module, "gdi32.dll", "CreateCompatibleDC", &failing_create_compatible_dc,
+                             real_create_compatible_dc))
+            << "CreateCompatibleDC";
+        ASSERT_TRUE(redirect(patches, module, "gdi32.dll", "CreateDIBSection", &failing_create_dib_section,
+                             real_create_dib_section))
+            << "CreateDIBSection";
+        ASSERT_TRUE(redirect(patches, module, "gdi32.dll", "DeleteDC", &recording_delete_dc, real_delete_dc))
+            << "DeleteDC";
+        ASSERT_TRUE(
+            redirect(patches, module, "gdi32.dll", "DeleteObject", &recording_delete_object, real_delete_object))
+            << "DeleteObject";
         gdi = {};
         set_timer_failures = memory_dc_failures = dib_failures = {};
         timer_messages.clear();

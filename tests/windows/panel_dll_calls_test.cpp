@@ -74,14 +74,6 @@ void __cdecl recording_free(void* block) {
     real_free(block);
 }
 
-template <class F>
-void redirect(std::vector<std::unique_ptr<import_patch>>& patches, HMODULE module, const char* dll,
-              const char* function, F replacement, F& real) {
-    patches.push_back(std::make_unique<import_patch>(module, dll, function, reinterpret_cast<void*>(replacement)));
-    ASSERT_TRUE(patches.back()->active()) << function;
-    real = patches.back()->original<F>();
-}
-
 // A menu hook that keeps the node's address, with or without a reference of its own.
 class raw_menu : public menu_hook {
 public:
@@ -101,12 +93,16 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(component.loader->loaded());
         auto module = static_cast<HMODULE>(component.loader->module());
-        redirect(patches, module, "user32.dll", "SetTimer", &recording_set_timer, real_set_timer);
-        redirect(patches, module, "user32.dll", "KillTimer", &recording_kill_timer, real_kill_timer);
-        redirect(patches, module, "user32.dll", "GetDC", &recording_get_dc, real_get_dc);
-        redirect(patches, module, "user32.dll", "ReleaseDC", &recording_release_dc, real_release_dc);
-        redirect(patches, module, "gdi32.dll", "StretchBlt", &recording_stretch_blt, real_stretch_blt);
-        redirect(patches, module, "msvcrt.dll", "free", &recording_free, real_free);
+        ASSERT_TRUE(redirect(patches, module, "user32.dll", "SetTimer", &recording_set_timer, real_set_timer))
+            << "SetTimer";
+        ASSERT_TRUE(redirect(patches, module, "user32.dll", "KillTimer", &recording_kill_timer, real_kill_timer))
+            << "KillTimer";
+        ASSERT_TRUE(redirect(patches, module, "user32.dll", "GetDC", &recording_get_dc, real_get_dc)) << "GetDC";
+        ASSERT_TRUE(redirect(patches, module, "user32.dll", "ReleaseDC", &recording_release_dc, real_release_dc))
+            << "ReleaseDC";
+        ASSERT_TRUE(redirect(patches, module, "gdi32.dll", "StretchBlt", &recording_stretch_blt, real_stretch_blt))
+            << "StretchBlt";
+        ASSERT_TRUE(redirect(patches, module, "msvcrt.dll", "free", &recording_free, real_free)) << "free";
         calls = {};
         panel = component.loader->create_panel();
         ASSERT_TRUE(panel);

@@ -11,7 +11,7 @@
 #include "tests/support/readback_surface.h"
 
 namespace {
-constexpr uint32_t untouched = 0xFF00FF;  // a colour the frames below never contain
+constexpr uint32_t untouched = wiped_pixel;  // a colour the frames below never contain
 
 // A visible parent wide enough for the widest case; made once for the program.
 HWND wide_parent() {
@@ -24,18 +24,6 @@ std::vector<uint32_t> stretched_bitmap(const spectrum_renderer& r, int width, in
     StretchBlt(surface.dc, 0, 0, width, height, reinterpret_cast<HDC>(r.memory_dc), 0, 0, r.bitmap_width,
                r.bitmap_height, SRCCOPY);
     return surface.pixels();
-}
-
-// Paints the client area in `untouched` and leaves nothing to repaint.
-void wipe(HWND window) {
-    RECT client;
-    GetClientRect(window, &client);
-    HDC dc = GetDC(window);
-    HBRUSH brush = CreateSolidBrush(RGB(0xFF, 0x00, 0xFF));
-    FillRect(dc, &client, brush);
-    DeleteObject(brush);
-    ReleaseDC(window, dc);
-    ValidateRect(window, nullptr);
 }
 
 // The number of pixels that differ, and where the first one is.
