@@ -66,6 +66,20 @@ size_t process_handle_count() {
     return 0;
 }
 
+std::array<size_t, 16> count_gdi_kinds() {
+    std::array<size_t, 16> kinds = {};
+    for (uintptr_t value = 1; value <= 0xFFFF; ++value) {
+        const DWORD kind = GetObjectType(reinterpret_cast<HGDIOBJ>(value));
+        if (kind != 0) ++kinds[kind < kinds.size() ? kind : 0];
+    }
+    return kinds;
+}
+
+const char* const gdi_kind_names[16] = {"other",     "pens",     "brushes",     "DCs",          "metafile DCs",
+                                        "palettes",  "fonts",    "bitmaps",     "regions",      "metafiles",
+                                        "memory DCs", "extended pens", "enhanced metafile DCs", "enhanced metafiles",
+                                        "colour spaces", "other"};
+
 std::string signed_change(size_t now, size_t then) {
     char text[32];
     if (now >= then) std::snprintf(text, sizeof text, "+%zu", now - then);
@@ -77,6 +91,7 @@ std::string signed_change(size_t now, size_t then) {
 process_figures measure_process_figures() {
     process_figures figures;
     figures.gdi_objects = count_gdi_objects();
+    figures.gdi_kinds = count_gdi_kinds();
     figures.user_objects = count_thread_windows();
     figures.handles = process_handle_count();
     figures.heap_bytes = heap_bytes_in_use();
@@ -91,7 +106,13 @@ std::string figures_text(const process_figures& now, const process_figures* sinc
     };
     const process_figures zero;
     const process_figures& base = since ? *since : zero;
-    return figure("GDI objects", now.gdi_objects, base.gdi_objects, "") + ", " +
+    std::string kinds;
+    for (size_t kind = 0; since && kind < now.gdi_kinds.size(); ++kind)
+        if (now.gdi_kinds[kind] != since->gdi_kinds[kind])
+            kinds += std::string(kinds.empty() ? " (" : ", ") + gdi_kind_names[kind] + " " +
+                     signed_change(now.gdi_kinds[kind], since->gdi_kinds[kind]);
+    if (!kinds.empty()) kinds += ")";
+    return figure("GDI objects", now.gdi_objects, base.gdi_objects, "") + kinds + ", " +
            figure("USER objects", now.user_objects, base.user_objects, "") + ", " +
            figure("handles", now.handles, base.handles, "") + ", " +
            figure("heap", now.heap_bytes, base.heap_bytes, " bytes");

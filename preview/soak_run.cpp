@@ -3,10 +3,14 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 #include "preview/failing_player.h"
 #include "preview/file_input.h"
@@ -26,6 +30,9 @@ using soak_time = std::chrono::steady_clock;
 // action has run many times, and what Win32 and the runtimes make once, on first use, is made.
 constexpr std::chrono::seconds warm_up{20};
 constexpr int longest_soak_minutes = 24 * 60;
+// An action takes milliseconds, settling a fraction of a second: this long without the
+// driver's timer coming back is a hang, whatever the load.
+constexpr std::chrono::seconds no_progress_deadline{180};
 
 // How far each figure may grow after the warm-up. At equal states (the schedule settled) a
 // figure comes back to within a few objects or kilobytes; a leak in an action grows it by
@@ -39,7 +46,7 @@ const figure_bound bounds[] = {
     {"GDI objects", &process_figures::gdi_objects, 16},
     {"USER objects", &process_figures::user_objects, 0},
     {"handles", &process_figures::handles, 16},
-    {"heap bytes", &process_figures::heap_bytes, 32 * 1024},
+    {"heap bytes", &process_figures::heap_bytes, 16 * 1024},
 };
 
 std::string bounds_text() {
@@ -70,6 +77,7 @@ struct soak_driver {
     const player_failures& failures;
     int status = 0;
     bool busy = false, done = false;
+    std::atomic<long> ticks{0};
 
     void tick();
     void report_minute();
@@ -89,6 +97,7 @@ void soak_driver::tick() {
     // Settling handles the messages waiting, this timer's among them.
     if (busy || done) return;
     busy = true;
+    ++ticks;
     const soak_time::time_point now = soak_time::now();
     if (!warmed_up && now >= start + warm_up) {
         schedule.settle();
@@ -136,6 +145,46 @@ void soak_driver::report_minute() {
         finish(0);
     }
 }
+
+// Ends the process with one line when the driver stops coming back: a hang in an action (a
+// stuck message loop, a window procedure that never returns) fails there and then.
+class progress_watchdog {
+public:
+    progress_watchdog(const soak_driver& driver, const soak_schedule& schedule, uint64_t seed)
+        : thread_([this, &driver, &schedule, seed] { watch(driver, schedule, seed); }) {}
+    ~progress_watchdog() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_all();
+        thread_.join();
+    }
+
+private:
+    void watch(const soak_driver& driver, const soak_schedule& schedule, uint64_t seed) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        long seen = driver.ticks;
+        soak_time::time_point moved = soak_time::now();
+        while (!wake_.wait_for(lock, std::chrono::seconds(1), [&] { return stopping_; })) {
+            if (driver.ticks != seen) {
+                seen = driver.ticks;
+                moved = soak_time::now();
+            } else if (soak_time::now() - moved >= no_progress_deadline) {
+                std::printf("soak: FAILED (seed %llu): no progress for %lld s, in: %s\n",
+                            static_cast<unsigned long long>(seed), static_cast<long long>(no_progress_deadline.count()),
+                            schedule.current_action());
+                std::fflush(stdout);
+                TerminateProcess(GetCurrentProcess(), 1);
+            }
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool stopping_ = false;
+    std::thread thread_;
+};
 
 bool parse_whole(const std::string& text, unsigned long long& value) {
     if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos || text.size() > 19) return false;
@@ -225,7 +274,10 @@ int run_soak(const preview_options& options, const soak_request& request) {
     soak_driver driver{schedule, request.minutes, seed, soak_time::now(), soak_time::now(), 0, {}, 0, 0, *failures};
     the_driver = &driver;
     const UINT_PTR timer = SetTimer(nullptr, 0, 5, drive_soak);
-    run_message_loop();
+    {
+        progress_watchdog watchdog(driver, schedule, seed);
+        run_message_loop();
+    }
     KillTimer(nullptr, timer);
     the_driver = nullptr;
     frame.remove_panels();

@@ -117,6 +117,7 @@ int soak_schedule::step() {
     for (const action_kind& kind : kinds) total += kind.weight;
     int pick = random_.below(total), chosen = 0;
     while (pick >= kinds[chosen].weight) pick -= kinds[chosen++].weight;
+    current_ = kinds[chosen].name;
     act(chosen);
     ++counts_[kinds[chosen].name];
     // Mostly quick steps, now and then a pause long enough for several of the panels' ticks.
@@ -307,6 +308,7 @@ void soak_schedule::repaint() {
 }
 
 void soak_schedule::settle() {
+    current_ = "settling";
     world_.failures.now = player_failure::none;
     world_.registry.fail_create(false);
     failing_steps_ = 0;

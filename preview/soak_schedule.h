@@ -9,6 +9,7 @@
 // same order; when each runs depends on the clock.
 #include <windows.h>
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -80,6 +81,8 @@ public:
     void settle();
 
     long steps() const { return steps_; }
+    // The action running now, or the last one; read from any thread.
+    const char* current_action() const { return current_.load(); }
     // How many times each action ran, as "resize 812, seek 97, ...".
     std::string action_counts() const;
 
@@ -106,4 +109,5 @@ private:
     // Panels made while the player failed to open streams: they play nothing, and hold less.
     std::vector<const panel_interface*> streamless_;
     std::map<std::string, long> counts_;
+    std::atomic<const char*> current_{"none yet"};
 };

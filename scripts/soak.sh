@@ -30,11 +30,15 @@ if ! [[ "$minutes" =~ ^[0-9]+$ ]] || [ "$minutes" -lt 1 ]; then
   exit 2
 fi
 
+status=0
 if [ -n "${NELK_PREVIEW_EXE:-}" ]; then
-  "$root/cmake/wine-run.sh" "$NELK_PREVIEW_EXE" --soak "$minutes" "${soak_args[@]}" "${preview_args[@]}"
+  "$root/cmake/wine-run.sh" "$NELK_PREVIEW_EXE" --soak "$minutes" "${soak_args[@]}" "${preview_args[@]}" || status=$?
 else
   "$root/scripts/setup.sh" >/dev/null
   "$root/scripts/build-windows.sh" nelk_preview >&2
   NELK_FORCE_XVFB=1 "$root/scripts/with-wine-display.sh" wine "$root/build/windows/bin/nelk_preview.exe" \
-    --soak "$minutes" "${soak_args[@]}" "${preview_args[@]}"
+    --soak "$minutes" "${soak_args[@]}" "${preview_args[@]}" || status=$?
 fi
+# 1 and 2 come with the preview's own line; anything else is a crash (its seed is printed above).
+if [ "$status" -gt 2 ]; then echo "soak.sh: FAILED: the preview ended with exit code $status" >&2; fi
+exit "$status"
