@@ -35,8 +35,10 @@ constexpr int longest_soak_minutes = 24 * 60;
 constexpr std::chrono::seconds no_progress_deadline{180};
 
 // How far each figure may grow after the warm-up. At equal states (the schedule settled) a
-// figure comes back to within a few objects or kilobytes; a leak in an action grows it by
-// that action's count each minute, hundreds of times.
+// figure comes back to within a few objects or kilobytes: Wine makes the default window icons
+// (three bitmaps a size) once, at some rarer turn of the schedule, and the heap holds a few
+// kilobytes more or less from one settled state to the next. A leak in an action grows its
+// figure by that action's count each minute, hundreds of times.
 struct figure_bound {
     const char* name;
     size_t process_figures::*figure;
