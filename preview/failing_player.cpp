@@ -85,7 +85,12 @@ const msvc_throw_info truncation_throw_info = {
 class failing_vis_stream : public counted_impl<failing_vis_stream, vis_stream> {
 public:
     failing_vis_stream(counted_ptr<vis_stream> inner, std::shared_ptr<player_failures> failures)
-        : inner_(std::move(inner)), failures_(std::move(failures)) {}
+        : inner_(std::move(inner)), failures_(std::move(failures)) {
+        ++failures_->streams_without_spectrum;
+    }
+    ~failing_vis_stream() override {
+        if (!answered_) --failures_->streams_without_spectrum;
+    }
 
     bool get_playback_time(double& time) override {
         player_failures& failures = *failures_;
@@ -102,13 +107,18 @@ public:
         case player_failure::spectrum_answers_false: ++failures.raised; return false;
         case player_failure::spectrum_raises_msvc: ++failures.raised; raise_msvc_exception_io();
         case player_failure::spectrum_rethrows_msvc: ++failures.raised; raise_msvc_rethrow();
-        default: return inner_->get_spectrum(block, time, fft_size);
+        default: break;
         }
+        if (!inner_->get_spectrum(block, time, fft_size)) return false;
+        if (!answered_) --failures.streams_without_spectrum;
+        answered_ = true;
+        return true;
     }
 
 private:
     counted_ptr<vis_stream> inner_;
     std::shared_ptr<player_failures> failures_;
+    bool answered_ = false;
 };
 
 class failing_vis_service : public counted_impl<failing_vis_service, vis_service> {

@@ -28,6 +28,8 @@ const char* player_failure_name(player_failure failure);
 struct player_failures {
     player_failure now = player_failure::none;
     long raised = 0;  // every raise and false answer made so far
+    // Open streams that have not yet answered a spectrum (whose analyser holds no buffers yet).
+    long streams_without_spectrum = 0;
 };
 
 // The MSVC exception objects raised so far, and how many of them the catcher destroyed. Each

@@ -34,11 +34,12 @@ constexpr int longest_soak_minutes = 24 * 60;
 // driver's timer coming back is a hang, whatever the load.
 constexpr std::chrono::seconds no_progress_deadline{180};
 
-// How far each figure may grow after the warm-up. At equal states (the schedule settled) a
-// figure comes back to within a few objects or kilobytes: Wine makes the default window icons
-// (three bitmaps a size) once, at some rarer turn of the schedule, and the heap holds a few
-// kilobytes more or less from one settled state to the next. A leak in an action grows its
-// figure by that action's count each minute, hundreds of times.
+// How far each figure may grow after the warm-up. At equal states (the schedule settled, every
+// panel's analyser holding its buffers) a figure comes back to within a few objects or bytes:
+// Wine makes the default window icons (three bitmaps a size) once, at some rarer turn of the
+// schedule, and the heap holds some tens of bytes more or less from one settled state to the
+// next. A leak in an action grows its figure by that action's count each minute, hundreds of
+// times: a 64-byte block per panel resize passes the heap's bound within the first minute.
 struct figure_bound {
     const char* name;
     size_t process_figures::*figure;
@@ -48,7 +49,7 @@ const figure_bound bounds[] = {
     {"GDI objects", &process_figures::gdi_objects, 16},
     {"USER objects", &process_figures::user_objects, 0},
     {"handles", &process_figures::handles, 16},
-    {"heap bytes", &process_figures::heap_bytes, 16 * 1024},
+    {"heap bytes", &process_figures::heap_bytes, 8 * 1024},
 };
 
 std::string bounds_text() {

@@ -1,7 +1,9 @@
 #include "preview/soak_schedule.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cwchar>
 #include <vector>
 
@@ -331,7 +333,17 @@ void soak_schedule::settle() {
     if (world_.clock.state() != playback_state::playing) world_.clock.play();
     world_.level.automatic = world_.automatic_gain;
     world_.level.gain = world_.fixed_gain;
-    pump_pending_messages();
+    // Until every panel has drawn a spectrum, as each does within a few ticks of playing; the
+    // deadline only bounds a wait on a machine that is very busy.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    do {
+        pump_pending_messages();
+        if (world_.failures.streams_without_spectrum <= 0) break;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+    } while (std::chrono::steady_clock::now() < deadline);
+    if (world_.failures.streams_without_spectrum > 0)
+        std::printf("settling: %ld stream%s without a spectrum after 30 s; the figures may count less\n",
+                    world_.failures.streams_without_spectrum, world_.failures.streams_without_spectrum == 1 ? "" : "s");
 }
 
 std::string soak_schedule::action_counts() const {
