@@ -20,6 +20,7 @@
 #include "preview/now_playing.h"
 #include "preview/preview_options.h"
 #include "preview/settings_file.h"
+#include "preview/soak_run.h"
 #include "preview/wave_out.h"
 #include "preview/wide_text.h"
 #include "standins/audio/audio_vis.h"
@@ -427,6 +428,12 @@ int wmain(int argc, wchar_t** argv) {
     _setmode(_fileno(stderr), _O_BINARY);
     std::vector<std::string> arguments;
     for (int i = 1; i < argc; ++i) arguments.push_back(utf8_from_wide(argv[i]));
+    std::string soak_error;
+    const std::optional<soak_request> soak = take_soak_options(arguments, soak_error);
+    if (!soak_error.empty()) {
+        std::fprintf(stderr, "nelk_preview: %s\n", soak_error.c_str());
+        return 2;
+    }
     const parsed_options parsed = parse_preview_options(arguments);
     if (!parsed.error.empty()) {
         std::fprintf(stderr, "nelk_preview: %s\n%s\n", parsed.error.c_str(), usage_hint);
@@ -437,6 +444,7 @@ int wmain(int argc, wchar_t** argv) {
         return 0;
     }
     try {
+        if (soak) return run_soak(parsed.options, *soak);
         return run(parsed.options);
     } catch (const std::exception& failure) {
         std::fprintf(stderr, "nelk_preview: %s\n", failure.what());

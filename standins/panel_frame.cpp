@@ -55,6 +55,17 @@ void panel_frame::remove_panels() {
     panels_.clear();
 }
 
+void panel_frame::remove_panel(const panel_interface* panel) {
+    for (auto kept = panels_.begin(); kept != panels_.end(); ++kept) {
+        if (kept->get() != panel) continue;
+        const counted_ptr<panel_interface> removed = *kept;
+        panels_.erase(kept);
+        removed->destroy_window();
+        lay_out();
+        return;
+    }
+}
+
 void panel_frame::lay_out() {
     RECT client;
     GetClientRect(window_, &client);

@@ -22,6 +22,8 @@ public:
     bool add_panel(const counted_ptr<panel_interface>& panel);
     // Destroys every panel window and lets go of the panels.
     void remove_panels();
+    // Destroys the window of `panel` and lets go of it; the panels below move up.
+    void remove_panel(const panel_interface* panel);
 
     // Called with each key pressed in the frame (not in a dialog).
     std::function<void(WPARAM key)> on_key;

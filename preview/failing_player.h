@@ -1,0 +1,72 @@
+#pragma once
+// The stand-in player failing its calls as a misbehaving player does, for the preview's soak:
+// a visualisation service whose streams answer false or raise, and config streams that raise.
+// They raise C++ exceptions in the player's own form, MSVC's, as the real player does (one of
+// g++'s would not cross into the DLL, whose runtime is its own). While no failure is set, every
+// call goes to the streams of the audio service as they are.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "host/player_api.h"
+#include "standins/audio/audio_vis.h"
+
+enum class player_failure : uint8_t {
+    none,
+    time_answers_false,
+    spectrum_answers_false,
+    time_raises_msvc,        // get_playback_time raises an MSVC exception_io (a std::exception)
+    spectrum_raises_msvc,    // get_spectrum likewise
+    spectrum_rethrows_msvc,  // get_spectrum raises MSVC's `throw;` record, which carries no object
+    open_raises_msvc,        // open_stream raises an MSVC exception_io: the panel gets no stream
+};
+constexpr int player_failure_count = 7;
+
+const char* player_failure_name(player_failure failure);
+
+struct player_failures {
+    player_failure now = player_failure::none;
+    long raised = 0;  // every raise and false answer made so far
+    // Open streams that have not yet answered a spectrum (whose analyser holds no buffers yet).
+    long streams_without_spectrum = 0;
+};
+
+// The MSVC exception objects raised so far, and how many of them the catcher destroyed. Each
+// owns a text on the heap (as MSVC's std::exception does when it copies its message), freed
+// by its destructor.
+long msvc_objects_raised();
+long msvc_objects_destroyed();
+
+// Registers a service under the visualisation class whose streams read `playback` as the
+// audio service's do and fail as `failures` says at the time of each call.
+void register_failing_audio_vis(service_registry& registry, const audio_playback& playback,
+                                std::shared_ptr<player_failures> failures);
+
+// A config reader over bytes as the player's: `read` gives a short count at the end,
+// `read_exact` and `skip_exact` raise exception_io_data_truncation when the bytes end first;
+// and the read numbered `raise_on_read` (from 1) raises.
+class failing_config_reader : public config_reader {
+public:
+    explicit failing_config_reader(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {}
+    size_t read(void* buffer, size_t bytes, abort_token& abort) override;
+    void read_exact(void* buffer, size_t bytes, abort_token& abort) override;
+    void unused_3() override {}
+    void skip_exact(uint64_t bytes, abort_token& abort) override;
+
+    std::optional<int> raise_on_read;
+
+private:
+    std::vector<uint8_t> bytes_;
+    size_t position_ = 0;
+    int reads_ = 0;
+};
+
+// A config writer that raises once it would hold more than `fail_after` bytes.
+class failing_config_writer : public config_writer {
+public:
+    void write(const void* buffer, size_t bytes, abort_token& abort) override;
+
+    std::optional<size_t> fail_after;
+    std::vector<uint8_t> bytes;
+};
