@@ -86,10 +86,11 @@ class failing_vis_stream : public counted_impl<failing_vis_stream, vis_stream> {
 public:
     failing_vis_stream(counted_ptr<vis_stream> inner, std::shared_ptr<player_failures> failures)
         : inner_(std::move(inner)), failures_(std::move(failures)) {
-        ++failures_->streams_without_spectrum;
+        ++failures_->open_streams;
     }
     ~failing_vis_stream() override {
-        if (!answered_) --failures_->streams_without_spectrum;
+        --failures_->open_streams;
+        if (answered_round_ == failures_->answer_round) --failures_->answered_in_round;
     }
 
     bool get_playback_time(double& time) override {
@@ -110,15 +111,17 @@ public:
         default: break;
         }
         if (!inner_->get_spectrum(block, time, fft_size)) return false;
-        if (!answered_) --failures.streams_without_spectrum;
-        answered_ = true;
+        if (answered_round_ != failures.answer_round) {
+            answered_round_ = failures.answer_round;
+            ++failures.answered_in_round;
+        }
         return true;
     }
 
 private:
     counted_ptr<vis_stream> inner_;
     std::shared_ptr<player_failures> failures_;
-    bool answered_ = false;
+    long answered_round_ = -1;  // the round of the last spectrum answered
 };
 
 class failing_vis_service : public counted_impl<failing_vis_service, vis_service> {

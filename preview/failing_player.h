@@ -28,8 +28,12 @@ const char* player_failure_name(player_failure failure);
 struct player_failures {
     player_failure now = player_failure::none;
     long raised = 0;  // every raise and false answer made so far
-    // Open streams that have not yet answered a spectrum (whose analyser holds no buffers yet).
-    long streams_without_spectrum = 0;
+    // For settling: the open streams, and how many of them answered a spectrum since the
+    // round began. A panel empties its block when a call fails and fills it again at its
+    // next spectrum, so only then do its heap bytes compare with an earlier settled state.
+    long open_streams = 0;
+    long answer_round = 0;
+    long answered_in_round = 0;
 };
 
 // The MSVC exception objects raised so far, and how many of them the catcher destroyed. Each

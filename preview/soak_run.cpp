@@ -35,11 +35,10 @@ constexpr int longest_soak_minutes = 24 * 60;
 constexpr std::chrono::seconds no_progress_deadline{180};
 
 // How far each figure may grow after the warm-up. At equal states (the schedule settled, every
-// panel's analyser holding its buffers) a figure comes back to within a few objects or bytes:
-// Wine makes the default window icons (three bitmaps a size) once, at some rarer turn of the
-// schedule, and the heap holds some tens of bytes more or less from one settled state to the
-// next. A leak in an action grows its figure by that action's count each minute, hundreds of
-// times: a 64-byte block per panel resize passes the heap's bound within the first minute.
+// panel's block holding a spectrum) a figure comes back to within a few objects or bytes: the
+// heap holds some tens of bytes more or less from one settled state to the next. A leak in an
+// action grows its figure by that action's count each minute, hundreds of times: a 64-byte
+// block per panel resize passes the heap's bound within the first minute.
 struct figure_bound {
     const char* name;
     size_t process_figures::*figure;
@@ -189,6 +188,17 @@ private:
     std::thread thread_;
 };
 
+// The pointer rests where the display put it; as the schedule moves windows under it, the
+// default window procedure loads the cursor of each part it comes to rest on (a sizing border,
+// an edit box) the first time, and Wine keeps each shared cursor, three bitmaps, for the
+// process's life. Loaded before the warm-up, they count in every figure alike.
+void load_system_cursors() {
+    const LPCSTR cursors[] = {IDC_ARROW,    IDC_IBEAM,    IDC_WAIT,   IDC_CROSS,  IDC_UPARROW, IDC_SIZE,
+                              IDC_ICON,     IDC_SIZENWSE, IDC_SIZENESW, IDC_SIZEWE, IDC_SIZENS, IDC_SIZEALL,
+                              IDC_NO,       IDC_HAND,     IDC_APPSTARTING, IDC_HELP};
+    for (LPCSTR cursor : cursors) LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(cursor));
+}
+
 bool parse_whole(const std::string& text, unsigned long long& value) {
     if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos || text.size() > 19) return false;
     value = std::strtoull(text.c_str(), nullptr, 10);
@@ -266,6 +276,7 @@ int run_soak(const preview_options& options, const soak_request& request) {
                 static_cast<long long>(warm_up.count()), bounds_text().c_str());
     std::fflush(stdout);
 
+    load_system_cursors();
     panel_frame frame(L"Nelk Spectrum analyser soak", options.width, options.height);
     for (int i = 0; i < options.panels; ++i) frame.add_panel(loader.create_panel());
     ShowWindow(frame.window(), SW_SHOW);

@@ -333,17 +333,20 @@ void soak_schedule::settle() {
     if (world_.clock.state() != playback_state::playing) world_.clock.play();
     world_.level.automatic = world_.automatic_gain;
     world_.level.gain = world_.fixed_gain;
-    // Until every panel has drawn a spectrum, as each does within a few ticks of playing; the
-    // deadline only bounds a wait on a machine that is very busy.
+    // Until every stream has answered a spectrum since now, as each does within a few of its
+    // panel's ticks; the deadline only bounds a wait on a machine that is very busy.
+    player_failures& failures = world_.failures;
+    ++failures.answer_round;
+    failures.answered_in_round = 0;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     do {
         pump_pending_messages();
-        if (world_.failures.streams_without_spectrum <= 0) break;
+        if (failures.answered_in_round >= failures.open_streams) break;
         MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
     } while (std::chrono::steady_clock::now() < deadline);
-    if (world_.failures.streams_without_spectrum > 0)
-        std::printf("settling: %ld stream%s without a spectrum after 30 s; the figures may count less\n",
-                    world_.failures.streams_without_spectrum, world_.failures.streams_without_spectrum == 1 ? "" : "s");
+    if (failures.answered_in_round < failures.open_streams)
+        std::printf("settling: %ld of %ld streams without a spectrum after 30 s; the heap may count less\n",
+                    failures.open_streams - failures.answered_in_round, failures.open_streams);
 }
 
 std::string soak_schedule::action_counts() const {

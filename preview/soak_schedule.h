@@ -78,7 +78,7 @@ public:
     // Back to the starting state, so that figures taken now compare with earlier ones: the
     // player's calls succeed, every dialog is closed, the starting number of panels, each with
     // a stream, shown in the frame at its starting size, playing; posted messages handled, and
-    // every stream has answered a spectrum.
+    // every stream has answered a spectrum since the settling began.
     void settle();
 
     long steps() const { return steps_; }
