@@ -46,6 +46,9 @@ recorder=$!
 recording() { pactl list short source-outputs 2>/dev/null | grep -q .; }
 check "the sink's monitor is being recorded" wait_for 60 recording
 
+# Another preview test stopped half-way (its whole process group killed while it ran without
+# sound) leaves the prefix's sound as it was.
+setsid bash "$here/without_sound.sh" bash -c 'kill -KILL 0'
 started=$(now)
 "$here/../../cmake/wine-run.sh" "$bin/nelk_preview.exe" "Z:$work/numbered.wav" --run-for 3 --settings "Z:$work/settings.bin" \
   >"$work/play.out" 2>&1 &
@@ -72,6 +75,11 @@ check "the timed run exits 0" test $status -eq 0
 check "it plays with sound" grep -q "1 panel, with sound)" "$work/play.out"
 check "and does not report a missing device" test "$(grep -c "no sound output device" "$work/play.out")" -eq 0
 check "its stream plays into the null sink" grep -q "^Sink Input #" "$work/inputs.out"
+if ! grep -q "with sound)" "$work/play.out"; then
+  # A prefix may choose its own sound drivers (winecfg), or no driver at all.
+  wine reg query 'HKCU\Software\Wine\Drivers' /v Audio 2>/dev/null | tr -d '\r' | grep -q "Audio" &&
+    echo "note: the prefix $WINEPREFIX chooses its sound drivers (HKCU\Software\Wine\Drivers, Audio)"
+fi
 
 # The recording goes on until it holds a second beyond the preview's end, so that all the
 # preview's frames are in it.
