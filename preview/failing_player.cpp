@@ -2,10 +2,8 @@
 
 #include <windows.h>
 
-#include <algorithm>
 #include <atomic>
 #include <cstdlib>
-#include <cstring>
 
 #include "host/win32/msvc_throw_info.h"
 
@@ -168,27 +166,4 @@ void register_failing_audio_vis(service_registry& registry, const audio_playback
     });
 }
 
-size_t failing_config_reader::read(void* buffer, size_t bytes, abort_token&) {
-    if (raise_on_read && ++reads_ == *raise_on_read) raise_msvc_exception_io();
-    const size_t count = std::min(bytes, bytes_.size() - position_);
-    if (count) std::memcpy(buffer, bytes_.data() + position_, count);
-    position_ += count;
-    return count;
-}
-
-void failing_config_reader::read_exact(void* buffer, size_t bytes, abort_token& abort) {
-    if (read(buffer, bytes, abort) < bytes) raise_msvc_truncation();
-}
-
-void failing_config_reader::skip_exact(uint64_t bytes, abort_token&) {
-    if (raise_on_read && ++reads_ == *raise_on_read) raise_msvc_exception_io();
-    const uint64_t left = bytes_.size() - position_;
-    position_ += size_t(std::min(bytes, left));
-    if (bytes > left) raise_msvc_truncation();
-}
-
-void failing_config_writer::write(const void* buffer, size_t count, abort_token&) {
-    if (fail_after && bytes.size() + count > *fail_after) raise_msvc_exception_io();
-    const auto* from = static_cast<const uint8_t*>(buffer);
-    bytes.insert(bytes.end(), from, from + count);
-}
+const stream_raises msvc_stream_raises = {raise_msvc_exception_io, raise_msvc_exception_io, raise_msvc_truncation};

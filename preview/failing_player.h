@@ -1,16 +1,16 @@
 #pragma once
 // The stand-in player failing its calls as a misbehaving player does, for the preview's soak:
-// a visualisation service whose streams answer false or raise, and config streams that raise.
+// a visualisation service whose streams answer false or raise, and the raises of its config
+// streams.
 // They raise C++ exceptions in the player's own form, MSVC's, as the real player does (one of
 // g++'s would not cross into the DLL, whose runtime is its own). While no failure is set, every
 // call goes to the streams of the audio service as they are.
 #include <cstdint>
 #include <memory>
-#include <optional>
-#include <vector>
 
 #include "host/player_api.h"
 #include "standins/audio/audio_vis.h"
+#include "standins/byte_streams.h"
 
 enum class player_failure : uint8_t {
     none,
@@ -47,30 +47,6 @@ long msvc_objects_destroyed();
 void register_failing_audio_vis(service_registry& registry, const audio_playback& playback,
                                 std::shared_ptr<player_failures> failures);
 
-// A config reader over bytes as the player's: `read` gives a short count at the end,
-// `read_exact` and `skip_exact` raise exception_io_data_truncation when the bytes end first;
-// and the read numbered `raise_on_read` (from 1) raises.
-class failing_config_reader : public config_reader {
-public:
-    explicit failing_config_reader(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {}
-    size_t read(void* buffer, size_t bytes, abort_token& abort) override;
-    void read_exact(void* buffer, size_t bytes, abort_token& abort) override;
-    void unused_3() override {}
-    void skip_exact(uint64_t bytes, abort_token& abort) override;
-
-    std::optional<int> raise_on_read;
-
-private:
-    std::vector<uint8_t> bytes_;
-    size_t position_ = 0;
-    int reads_ = 0;
-};
-
-// A config writer that raises once it would hold more than `fail_after` bytes.
-class failing_config_writer : public config_writer {
-public:
-    void write(const void* buffer, size_t bytes, abort_token& abort) override;
-
-    std::optional<size_t> fail_after;
-    std::vector<uint8_t> bytes;
-};
+// The MSVC-form exceptions of the player's streams, for byte_reader and byte_writer:
+// exception_io for a failed read or write, exception_io_data_truncation when the bytes end.
+extern const stream_raises msvc_stream_raises;

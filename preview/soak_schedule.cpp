@@ -253,7 +253,7 @@ void soak_schedule::import_settings() {
     block[0] = uint8_t(random_.below(4));
     block[1] = block[2] = block[3] = 0;
     if (random_.chance(0.3)) block.resize(size_t(random_.below(16)));
-    failing_config_reader reader(block);
+    byte_reader reader(block, msvc_stream_raises);
     if (random_.chance(0.2)) reader.raise_on_read = random_.between(1, 4);
     never_abort abort;
     if (random_.chance(0.5)) panel.read_settings(reader, block.size(), abort);
@@ -264,7 +264,7 @@ void soak_schedule::export_settings() {
     const auto& panels = world_.frame.panels();
     if (panels.empty()) return;
     panel_interface& panel = *panels[size_t(random_.below(int(panels.size())))];
-    failing_config_writer writer;
+    byte_writer writer(msvc_stream_raises);
     if (random_.chance(0.3)) writer.fail_after = size_t(random_.below(16));
     never_abort abort;
     if (random_.chance(0.5)) panel.write_settings(writer, abort);
