@@ -4,15 +4,10 @@
 #include <cstdio>
 #include <string>
 
+#include "standins/panel_frame.h"
 #include "standins/pump_until.h"
 
 namespace {
-SIZE frame_outer_size(int client_width, int client_height) {
-    RECT outer = {0, 0, client_width, client_height};
-    AdjustWindowRect(&outer, WS_OVERLAPPEDWINDOW, FALSE);
-    return {outer.right - outer.left, outer.bottom - outer.top};
-}
-
 // The desktop window first: asking for the screen's metrics before it exists would keep the
 // display's size as the screen's.
 bool screen_is(SIZE size) {
@@ -29,7 +24,7 @@ bool client_is(HWND window, int width, int height) {
 }  // namespace
 
 bool use_headless_desktop(int client_width, int client_height) {
-    const SIZE outer = frame_outer_size(client_width, client_height);
+    const SIZE outer = panel_frame::outer_size(client_width, client_height);
     const SIZE screen = {std::max<LONG>(1280, outer.cx + 256), std::max<LONG>(1024, outer.cy + 256)};
     const std::wstring size = std::to_wstring(screen.cx) + L"x" + std::to_wstring(screen.cy);
     const std::wstring name = L"nelk_preview_" + size;
@@ -52,19 +47,18 @@ bool use_headless_desktop(int client_width, int client_height) {
     return false;
 }
 
-bool settle_headless_frame(HWND frame, int client_width, int client_height) {
-    const SIZE outer = frame_outer_size(client_width, client_height);
+bool settle_headless_frame(panel_frame& frame, int client_width, int client_height) {
     const bool settled = pump_until([&] {
-        if (client_is(frame, client_width, client_height)) return true;
-        SetWindowPos(frame, nullptr, 0, 0, outer.cx, outer.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-        return client_is(frame, client_width, client_height);
+        if (client_is(frame.window(), client_width, client_height)) return true;
+        frame.resize_client(client_width, client_height);
+        return client_is(frame.window(), client_width, client_height);
     });
     if (settled) {
-        UpdateWindow(frame);
+        UpdateWindow(frame.window());
         return true;
     }
     RECT drawn = {};
-    GetClientRect(frame, &drawn);
+    GetClientRect(frame.window(), &drawn);
     std::fprintf(stderr, "nelk_preview: cannot render %dx%d headless (the frame came out %ldx%ld and stayed so for %lu s)\n",
                  client_width, client_height, drawn.right, drawn.bottom,
                  static_cast<unsigned long>(wine_settling_deadline_ms / 1000));

@@ -4,6 +4,8 @@
 // so that a frame larger than the display is still drawn whole.
 #include <windows.h>
 
+class panel_frame;
+
 // Makes that desktop this thread's and waits until it has its size. Answers false, having said
 // why on stderr, when the size never came.
 bool use_headless_desktop(int client_width, int client_height);
@@ -11,4 +13,4 @@ bool use_headless_desktop(int client_width, int client_height);
 // Waits until the frame's client area has the size, sizing the frame again while it has not
 // (a frame made while Wine was still setting the desktop up keeps the size it was clamped to).
 // Answers false, having said so on stderr, when it never came to that size.
-bool settle_headless_frame(HWND frame, int client_width, int client_height);
+bool settle_headless_frame(panel_frame& frame, int client_width, int client_height);

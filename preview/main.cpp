@@ -368,7 +368,7 @@ int run(const preview_options& options) {
         if (!headless) fit_work_area(frame.window(), options);
         ShowWindow(frame.window(), SW_SHOW);
         UpdateWindow(frame.window());
-        if (headless && !settle_headless_frame(frame.window(), options.width, options.height)) {
+        if (headless && !settle_headless_frame(frame, options.width, options.height)) {
             frame.remove_panels();
             return 1;
         }

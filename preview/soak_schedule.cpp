@@ -165,10 +165,7 @@ void soak_schedule::resize_frame() {
     const bool small = random_.chance(0.15);
     const int width = small ? random_.between(1, 64) : random_.between(16, largest_client_width);
     const int height = small ? random_.between(1, 64) : random_.between(16, largest_client_height);
-    RECT outer = {0, 0, width, height};
-    AdjustWindowRect(&outer, WS_OVERLAPPEDWINDOW, FALSE);
-    SetWindowPos(world_.frame.window(), nullptr, 0, 0, outer.right - outer.left, outer.bottom - outer.top,
-                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    world_.frame.resize_client(width, height);
 }
 
 void soak_schedule::change_frame_state() {
@@ -324,10 +321,7 @@ void soak_schedule::settle() {
     HWND frame = world_.frame.window();
     ShowWindow(frame, SW_RESTORE);
     ShowWindow(frame, SW_SHOW);
-    RECT outer = {0, 0, world_.width, world_.height};
-    AdjustWindowRect(&outer, WS_OVERLAPPEDWINDOW, FALSE);
-    SetWindowPos(frame, nullptr, 0, 0, outer.right - outer.left, outer.bottom - outer.top,
-                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    world_.frame.resize_client(world_.width, world_.height);
     for (const auto& panel : world_.frame.panels())
         if (HWND window = panel->get_window()) ShowWindow(window, SW_SHOW);
     if (world_.clock.state() != playback_state::playing) world_.clock.play();

@@ -28,11 +28,20 @@ bool is_dialog(HWND window) {
 
 panel_frame::panel_frame(const std::wstring& title, int client_width, int client_height) {
     register_frame_class(frame_proc);
+    const SIZE outer = outer_size(client_width, client_height);
+    window_ = CreateWindowExW(0, frame_class_name, title.c_str(), WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, CW_USEDEFAULT,
+                              CW_USEDEFAULT, outer.cx, outer.cy, nullptr, nullptr, GetModuleHandleW(nullptr), this);
+}
+
+SIZE panel_frame::outer_size(int client_width, int client_height) {
     RECT outer = {0, 0, client_width, client_height};
     AdjustWindowRect(&outer, WS_OVERLAPPEDWINDOW, FALSE);
-    window_ = CreateWindowExW(0, frame_class_name, title.c_str(), WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, CW_USEDEFAULT,
-                              CW_USEDEFAULT, outer.right - outer.left, outer.bottom - outer.top, nullptr, nullptr,
-                              GetModuleHandleW(nullptr), this);
+    return {outer.right - outer.left, outer.bottom - outer.top};
+}
+
+void panel_frame::resize_client(int client_width, int client_height) {
+    const SIZE outer = outer_size(client_width, client_height);
+    SetWindowPos(window_, nullptr, 0, 0, outer.cx, outer.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 panel_frame::~panel_frame() {

@@ -29,6 +29,10 @@ public:
     std::function<void(WPARAM key)> on_key;
 
     HWND window() const { return window_; }
+    // The outer size of a frame whose client area is client_width x client_height.
+    static SIZE outer_size(int client_width, int client_height);
+    // Sizes the frame so that its client area is client_width x client_height.
+    void resize_client(int client_width, int client_height);
     const std::vector<counted_ptr<panel_interface>>& panels() const { return panels_; }
 
     // Shows the context menu of the panel whose window is `panel_window` at a screen point,
