@@ -1,7 +1,6 @@
 #include "preview/soak_schedule.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cwchar>
@@ -14,6 +13,7 @@
 #include "standins/framework_objects.h"
 #include "standins/message_pump.h"
 #include "standins/panel_frame.h"
+#include "standins/pump_until.h"
 #include "standins/service_registry.h"
 
 #include <commctrl.h>
@@ -44,6 +44,7 @@ namespace {
 // The soak's limits: what a screen of 1280 x 1024 holds, and how much is open at a time.
 constexpr int largest_client_width = 1200, largest_client_height = 880;
 constexpr int most_panels = 6, most_dialogs = 4;
+constexpr DWORD settling_deadline_ms = 30'000;
 
 enum action : int {
     resize, frame_state, panel_visibility, open_dialog_action, close_dialog_action, frame_style, ticks, swatch,
@@ -332,15 +333,10 @@ void soak_schedule::settle() {
     player_failures& failures = world_.failures;
     ++failures.answer_round;
     failures.answered_in_round = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    do {
-        pump_pending_messages();
-        if (failures.answered_in_round >= failures.open_streams) break;
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-    } while (std::chrono::steady_clock::now() < deadline);
-    if (failures.answered_in_round < failures.open_streams)
-        std::printf("settling: %ld of %ld streams without a spectrum after 30 s; the heap may count less\n",
-                    failures.open_streams - failures.answered_in_round, failures.open_streams);
+    if (!pump_until([&] { return failures.answered_in_round >= failures.open_streams; }, settling_deadline_ms))
+        std::printf("settling: %ld of %ld streams without a spectrum after %lu s; the heap may count less\n",
+                    failures.open_streams - failures.answered_in_round, failures.open_streams,
+                    static_cast<unsigned long>(settling_deadline_ms / 1000));
 }
 
 std::string soak_schedule::action_counts() const {
