@@ -1,13 +1,10 @@
-// A watchdog over every test of the program. A test that makes no progress for too long is
-// named with what its thread was doing, and the program ends, failed, at once instead of at
-// CTest's timeout. Progress is a message pump that ends (its thread's queue found empty), a
-// timer tick that returns (the panels' one operation that tests run in long loops), a test
-// starting or ending, or a check failing: a thread stuck in one message, or in messages that
-// keep posting or sending each other, ends no pump and returns from no tick.
-//
-// "Too long" is counted in the CPU time the program has used since its last progress, which
-// load does not stretch: a thread going round a loop keeps using it. A thread blocked for ever
-// uses none, so wall time counts too, with a limit long enough for any load.
+// A watchdog over every test of the program. A test that makes no progress for the limits of
+// standins/progress_watch.h is named with what its thread was doing, and the program ends,
+// failed, at once instead of at CTest's timeout. Progress is a message pump that ends (its
+// thread's queue found empty), a timer tick that returns (the panels' one operation that tests
+// run in long loops), a test starting or ending, or a check failing: a thread stuck in one
+// message, or in messages that keep posting or sending each other, ends no pump and returns
+// from no tick.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -16,20 +13,11 @@
 #include <string>
 
 #include "standins/message_pump.h"
+#include "standins/progress_watch.h"
 
 namespace {
-constexpr ULONGLONG cpu_limit_ms = 20'000;
-constexpr ULONGLONG wall_limit_ms = 180'000;
-
-ULONGLONG process_cpu_ms() {
-    FILETIME created, exited, kernel, user;
-    if (!GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user)) return 0;
-    auto ms = [](FILETIME time) { return (ULONGLONG(time.dwHighDateTime) << 32 | time.dwLowDateTime) / 10'000; };
-    return ms(kernel) + ms(user);
-}
-
 // What the tests' thread handles: the messages it takes off its queue and those sent to it.
-volatile LONG messages_handled = 0, ticks_returned = 0;
+volatile LONG messages_handled = 0;
 volatile LONG last_message = 0;
 volatile HWND last_window = nullptr;
 
@@ -55,13 +43,7 @@ LRESULT CALLBACK sent(int code, WPARAM from_this_thread, LPARAM message) {
     return CallNextHookEx(nullptr, code, from_this_thread, message);
 }
 
-LRESULT CALLBACK returned(int code, WPARAM from_this_thread, LPARAM message) {
-    if (code == HC_ACTION && reinterpret_cast<const CWPRETSTRUCT*>(message)->message == WM_TIMER)
-        InterlockedIncrement(&ticks_returned);
-    return CallNextHookEx(nullptr, code, from_this_thread, message);
-}
-
-class test_watchdog : public ::testing::EmptyTestEventListener {
+class test_watchdog : public ::testing::EmptyTestEventListener, progress_watch {
 public:
     test_watchdog() { InitializeCriticalSection(&lock_); }
 
@@ -69,8 +51,8 @@ private:
     void OnTestProgramStart(const ::testing::UnitTest&) override {
         SetWindowsHookExW(WH_GETMESSAGE, taken_from_queue, nullptr, GetCurrentThreadId());
         SetWindowsHookExW(WH_CALLWNDPROC, sent, nullptr, GetCurrentThreadId());
-        SetWindowsHookExW(WH_CALLWNDPROCRET, returned, nullptr, GetCurrentThreadId());
-        CloseHandle(CreateThread(nullptr, 0, watch, this, 0, nullptr));
+        count_ticks_returned_on_this_thread();
+        start();
     }
     void OnTestStart(const ::testing::TestInfo& test) override {
         EnterCriticalSection(&lock_);
@@ -89,52 +71,37 @@ private:
                     longest_cpu_ms_, longest_wall_ms_);
     }
 
-    unsigned long progress() const {
-        return static_cast<unsigned long>(events_) + static_cast<unsigned long>(ticks_returned) + pumps_ended();
+    unsigned long progress() const override {
+        return static_cast<unsigned long>(events_) + ticks_returned() + pumps_ended();
     }
-
-    static DWORD WINAPI watch(void* self) {
-        static_cast<test_watchdog*>(self)->watch();
-        return 0;
+    bool watching() const override { return running_ != 0; }
+    void restarted() override { messages_since_ = messages_handled; }
+    void waited(ULONGLONG cpu_ms, ULONGLONG wall_ms) override {
+        if (cpu_ms > longest_cpu_ms_) longest_cpu_ms_ = cpu_ms;
+        if (wall_ms > longest_wall_ms_) longest_wall_ms_ = wall_ms;
     }
-    void watch() {
-        unsigned long seen = progress();
-        ULONGLONG cpu_since = process_cpu_ms(), wall_since = GetTickCount64();
-        LONG messages_since = messages_handled;
-        for (;;) {
-            Sleep(250);
-            const ULONGLONG cpu = process_cpu_ms(), wall = GetTickCount64();
-            if (progress() != seen || !running_) {
-                seen = progress();
-                cpu_since = cpu, wall_since = wall;
-                messages_since = messages_handled;
-                continue;
-            }
-            if (cpu - cpu_since > longest_cpu_ms_) longest_cpu_ms_ = cpu - cpu_since;
-            if (wall - wall_since > longest_wall_ms_) longest_wall_ms_ = wall - wall_since;
-            if (cpu - cpu_since < cpu_limit_ms && wall - wall_since < wall_limit_ms) continue;
-            const LONG messages = messages_handled - messages_since;
-            wchar_t window_class[64] = L"";
-            GetClassNameW(last_window, window_class, 64);
-            EnterCriticalSection(&lock_);
-            std::fprintf(stderr,
-                         "%s made no progress (no message pump ended, no tick returned, no check failed) for %llu s of CPU time, "
-                         "%llu s on the clock: %s; the last message 0x%04lx, to a window of class %ls\n",
-                         name_.c_str(), (cpu - cpu_since) / 1000, (wall - wall_since) / 1000,
-                         messages == 0    ? "no message handled meanwhile (one that never returns?)"
-                         : messages < 100 ? "few messages handled meanwhile (one that never returns?)"
-                                          : (std::to_string(messages) +
-                                             " messages handled meanwhile (messages feeding themselves?)")
-                                                .c_str(),
-                         static_cast<unsigned long>(last_message), window_class);
-            std::fflush(stderr);
-            TerminateProcess(GetCurrentProcess(), 3);
-        }
+    void stuck(ULONGLONG cpu_ms, ULONGLONG wall_ms) override {
+        const LONG messages = messages_handled - messages_since_;
+        wchar_t window_class[64] = L"";
+        GetClassNameW(last_window, window_class, 64);
+        EnterCriticalSection(&lock_);
+        std::fprintf(stderr,
+                     "%s made no progress (no message pump ended, no tick returned, no check failed) for %llu s of CPU time, "
+                     "%llu s on the clock: %s; the last message 0x%04lx, to a window of class %ls\n",
+                     name_.c_str(), cpu_ms / 1000, wall_ms / 1000,
+                     messages == 0    ? "no message handled meanwhile (one that never returns?)"
+                     : messages < 100 ? "few messages handled meanwhile (one that never returns?)"
+                                      : (std::to_string(messages) +
+                                         " messages handled meanwhile (messages feeding themselves?)")
+                                            .c_str(),
+                     static_cast<unsigned long>(last_message), window_class);
+        std::fflush(stderr);
     }
 
     CRITICAL_SECTION lock_;
     std::string name_;
     volatile LONG events_ = 0, running_ = 0;
+    LONG messages_since_ = 0;  // messages_handled at the last progress
     ULONGLONG longest_cpu_ms_ = 0, longest_wall_ms_ = 0;
 };
 
